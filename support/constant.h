@@ -55,6 +55,10 @@ enum TTypeHeader {
 // Highest ordinal of TTypeHeader.
 inline constexpr int LmaxCount = Th_GetIncomingCall;
 
+// Places each component of a dotted version takes in its comparable integer ("4.0.3" reads as
+// 400000300): components are padded on the right to this width and cut to it.
+inline constexpr int Versao0porCasas = 3;
+
 enum TStatusType {
     Inject_Initialized,
     Inject_Initializing,

@@ -17,5 +17,6 @@ public:
 
 // The process-wide dialog service (a QMessageBox one unless replaced).
 TDialogService& Dialogs();
-// Replaces the service (tests); nullptr restores the default. Returns the previous one.
+// Replaces the service (tests); nullptr restores the default. Returns the previous one (nullptr
+// if the default was never used), ready to be put back.
 std::unique_ptr<TDialogService> SetDialogService(std::unique_ptr<TDialogService> service);

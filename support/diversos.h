@@ -7,11 +7,14 @@
 // Text, file and JSON helpers shared by the engine, the console and the records.
 
 // Replaces every "<#NAME#>" placeholder (PNomeVar given as "#NAME#", any letter case) in
-// PScript by PValor, in one left-to-right pass. An empty name leaves the script alone.
+// PScript by PValor, in one left-to-right pass, and returns the updated script. The value goes
+// in verbatim. An empty name leaves the script alone (and returns it unchanged).
 QString FrmConsole_JS_AlterVar(QString& PScript, QString PNomeVar, const QString& PValor);
 
 // Escapes a message text for a double-quoted JavaScript literal, keeping the ERP's
-// backslash-n line breaks.
+// backslash-n line breaks: line breaks and HTML break tags become backslash-n, quotes are
+// escaped. Any other backslash, control character or line separator is escaped too, so the
+// result can never end or break out of the literal it is placed in.
 QString CaractersWeb(const QString& vText);
 
 // Makes any value safe inside a double-quoted JavaScript literal: the literal evaluates to
@@ -21,13 +24,14 @@ QString JsStringLiteralBody(const QString& value);
 // "data:<kind>/<ext>;base64," for a file name.
 QString StrExtFile_Base64Type(const QString& PFileName);
 
-// True when PversaoInterna is at least PVersaoExterna.
+// True when PversaoInterna is at least PVersaoExterna; unreadable versions count as 0.
 bool VerificaCompatibilidadeVersao(const QString& PVersaoExterna, const QString& PversaoInterna);
 
-// Maps a console message name to its header (exact name first, then partial).
+// Maps a console message name to its header (exact name first, then partial), Th_None if none.
 TTypeHeader StrToTypeHeader(const QString& PText);
 
-// Waits PTimeOut milliseconds while the event loop keeps running.
+// Waits PTimeOut milliseconds (at least one) while the event loop keeps running: timers and
+// posted events run inside the wait, so callers must tolerate re-entry.
 void SleepNoFreeze(unsigned PTimeOut);
 
 // The JSON object re-serialised with indentation; throws std::runtime_error if not an object.
@@ -44,9 +48,10 @@ void WarningDesenv(const QString& Pvalor);
 class TEngineLogTarget {
 public:
     virtual ~TEngineLogTarget() = default;
-    virtual QString LogConsole() const = 0;   // ends with a path separator, or empty
+    virtual QString LogConsole() const = 0; // ends with a path separator, or empty
     virtual bool LogConsoleActive() const = 0;
 };
+// Registers the target (nullptr unregisters it). The target must outlive its registration.
 void SetEngineLogTarget(const TEngineLogTarget* target);
 const TEngineLogTarget* EngineLogTarget();
 
