@@ -1,7 +1,6 @@
 #include "console/command_scripts.h"
 
 #include "console/classes.h"
-#include "console/console_owner.h"
 #include "support/diversos.h"
 #include "support/languages.h"
 #include "support/zavoziz_error.h"
@@ -604,8 +603,9 @@ void ReadMessagesAndDelete(TCommandConsole& console, const QString& vID) {
     RunCommand(console, CommandScripts::DeleteMessages(id));
 }
 
-void ProcessPhoneBook(TConsoleOwner* owner, const QString& PCommand) {
+void ProcessPhoneBook(const QString& PCommand,
+                      const std::function<void(TRetornoAllContacts&)>& OnGetAllContactList) {
     const auto record = std::make_unique<TRetornoAllContacts>(PCommand);
-    if (owner != nullptr)
-        owner->DoGetAllContactList(record.get());
+    if (OnGetAllContactList)
+        OnGetAllContactList(*record);
 }

@@ -5,9 +5,10 @@
 #include <QString>
 
 #include <array>
+#include <functional>
 #include <span>
 
-class TConsoleOwner;
+class TRetornoAllContacts;
 
 // The command scripts the console runs in the chat page: one fixed template per command, its
 // placeholders filled in a fixed order, and how the console executes it.
@@ -162,7 +163,7 @@ void RunCommand(TCommandConsole& console, const TCommandScript& script);
 // Marks the messages of a chat as read, then deletes the chat: two queued scripts.
 void ReadMessagesAndDelete(TCommandConsole& console, const QString& vID);
 
-// Decodes a contact-list reply and hands it to the engine's OnGetAllContactList (raised only
-// when assigned; nothing without an engine). The record lives only for that call, also when
-// the callback throws.
-void ProcessPhoneBook(TConsoleOwner* owner, const QString& PCommand);
+// Decodes a contact-list reply and hands it to the engine's OnGetAllContactList (when
+// assigned). The record lives only for that call, also when the callback throws.
+void ProcessPhoneBook(const QString& PCommand,
+                      const std::function<void(TRetornoAllContacts&)>& OnGetAllContactList);
