@@ -1,0 +1,117 @@
+#include "provisioning/webengine_runtime.h"
+
+#include "provisioning/program_dir.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLibraryInfo>
+#include <QRegularExpression>
+#include <QWebEngineProfile>
+#include <QtWebEngineCore/qtwebenginecoreglobal.h>
+#include <unistd.h>
+
+Q_LOGGING_CATEGORY(lcRuntime, "mensora.runtime")
+
+namespace {
+
+constexpr char ChromiumFlagsVariable[] = "QTWEBENGINE_CHROMIUM_FLAGS";
+
+// Qt WebEngine looks for its helper where the environment says, else beside its libraries
+// or beside the program.
+bool HelperProcessFound() {
+    const QString configured = qEnvironmentVariable("QTWEBENGINEPROCESS_PATH");
+    if (!configured.isEmpty())
+        return QFileInfo(configured).isExecutable();
+    const QStringList dirs{QLibraryInfo::path(QLibraryInfo::LibraryExecutablesPath),
+                           QFileInfo(ProgramFilePath()).absolutePath()};
+    for (const QString& dir : dirs)
+        if (QFileInfo(dir + QStringLiteral("/QtWebEngineProcess")).isExecutable())
+            return true;
+    return false;
+}
+
+// Qt splits the flags variable at blanks, so a value holding one would fall apart into
+// switches of its own: such a switch is left out.
+QByteArray FlagsVariable(const QStringList& flags) {
+    // What the user set before the program touched the variable, kept in front of our switches.
+    static const QByteArray userFlags = qgetenv(ChromiumFlagsVariable).trimmed();
+    QByteArray value = userFlags;
+    static const QRegularExpression blank(QStringLiteral("\\s"));
+    for (const QString& flag : flags) {
+        if (flag.contains(blank)) {
+            qCWarning(lcRuntime) << "Chromium switch with blanks left out:" << flag;
+            continue;
+        }
+        if (!value.isEmpty())
+            value += ' ';
+        value += flag.toLocal8Bit();
+    }
+    return value;
+}
+
+} // namespace
+
+TWebEngineRuntime::TWebEngineRuntime() = default;
+
+TWebEngineRuntime::~TWebEngineRuntime() = default;
+
+QString TWebEngineRuntime::Absolute(const QString& path) {
+    if (path.isEmpty())
+        return path;
+    return QDir::cleanPath(QDir::isAbsolutePath(path) ? path : ProgramDirectory() + path);
+}
+
+QStringList TWebEngineRuntime::ChromiumFlags() const {
+    QStringList flags;
+    if (!m_enableGPU)
+        flags << QStringLiteral("--disable-gpu");
+    if (!m_disableFeatures.isEmpty())
+        flags << QStringLiteral("--disable-features=") + m_disableFeatures;
+    if (!m_logFile.isEmpty() || m_logSeverity >= 2)
+        flags << QStringLiteral("--enable-logging");
+    if (!m_logFile.isEmpty())
+        flags << QStringLiteral("--log-file=") + Absolute(m_logFile);
+    // The runtime's severities start at 2 for informational messages, Chromium's at 0.
+    if (m_logSeverity >= 2)
+        flags << QStringLiteral("--log-level=%1").arg(m_logSeverity - 2);
+    return flags;
+}
+
+bool TWebEngineRuntime::StartMainProcess() {
+    if (m_initialized)
+        return true;
+    qputenv(ChromiumFlagsVariable, FlagsVariable(ChromiumFlags()));
+    // Chromium refuses to run as root with its sandbox on.
+    if (geteuid() == 0)
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    // Qt WebEngine renders through a context shared with the application's; this can only be
+    // asked for before the application object exists.
+    if (!QCoreApplication::instance())
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    m_initialized = HelperProcessFound();
+    if (!m_initialized)
+        qCCritical(lcRuntime)
+            << "Qt WebEngine cannot start: its helper process QtWebEngineProcess was not found";
+    return m_initialized;
+}
+
+QWebEngineProfile* TWebEngineRuntime::Profile() {
+    if (!m_initialized || !QCoreApplication::instance())
+        return nullptr;
+    if (!m_profile) {
+        m_profile = std::make_unique<QWebEngineProfile>(QStringLiteral("Mensora"));
+        m_profile->setPersistentStoragePath(UserDataPath());
+        m_profile->setCachePath(Cache());
+        m_profile->setPersistentCookiesPolicy(QWebEngineProfile::ForcePersistentCookies);
+    }
+    return m_profile.get();
+}
+
+QString TWebEngineRuntime::RuntimeVersion() {
+    return QString::fromLatin1(qWebEngineVersion());
+}
+
+QString TWebEngineRuntime::ChromiumVersion() {
+    return QString::fromLatin1(qWebEngineChromiumVersion());
+}
