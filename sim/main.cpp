@@ -1,0 +1,64 @@
+#include "sim/sim_server.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFile>
+
+#include <cstdio>
+
+// chatsim: the chat-service simulator for tests and the demo.
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("chatsim"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Chat-service simulator: serves a chat page, its injected script js.abr and a control API on "
+        "127.0.0.1 for tests and the demo."));
+    parser.addHelpOption();
+    const QCommandLineOption portOption(QStringLiteral("port"),
+                                        QStringLiteral("Port to listen on; 0 picks a free one (default 0)."),
+                                        QStringLiteral("N"), QStringLiteral("0"));
+    const QCommandLineOption autoPairOption(
+        QStringLiteral("auto-pair"),
+        QStringLiteral("Pair the phone this many seconds after the first login code is shown."),
+        QStringLiteral("SECONDS"), QStringLiteral("0"));
+    const QCommandLineOption accountsOption(
+        QStringLiteral("accounts"),
+        QStringLiteral("File of the numbers that exist on the service (digits with country code, "
+                       "separated by blanks, commas or lines; # starts a comment)."),
+        QStringLiteral("FILE"));
+    parser.addOptions({portOption, autoPairOption, accountsOption});
+    parser.process(app);
+
+    const auto fail = [](const QString& message) {
+        std::fprintf(stderr, "chatsim: %s\n", qPrintable(message));
+        return 2;
+    };
+    bool ok = false;
+    const uint port = parser.value(portOption).toUInt(&ok);
+    if (!ok || port > 65535)
+        return fail(QStringLiteral("--port needs a number from 0 to 65535"));
+    const int autoPair = parser.value(autoPairOption).toInt(&ok);
+    if (!ok || autoPair < 0 || autoPair > 86400)
+        return fail(QStringLiteral("--auto-pair needs a number of seconds from 0 to 86400"));
+
+    chatsim::SimServer::Options options;
+    options.autoPairSeconds = autoPair;
+    if (parser.isSet(accountsOption)) {
+        QFile file(parser.value(accountsOption));
+        if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+            return fail(QStringLiteral("cannot read %1: %2").arg(file.fileName(), file.errorString()));
+        QString error;
+        options.state.accounts = chatsim::readAccounts(QString::fromUtf8(file.readAll()), &error);
+        if (!error.isEmpty())
+            return fail(QStringLiteral("%1: %2").arg(file.fileName(), error));
+    }
+
+    chatsim::SimServer server(options);
+    if (server.listen(static_cast<quint16>(port)) == 0)
+        return fail(QStringLiteral("cannot listen on 127.0.0.1:%1").arg(port));
+    std::printf("listening on %s\n", qPrintable(server.baseUrl().toString()));
+    std::fflush(stdout);
+    return QCoreApplication::exec();
+}
