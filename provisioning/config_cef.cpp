@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QVersionNumber>
 #include <QWidget>
 
@@ -75,7 +76,7 @@ QDateTime ParseUltimaInteracao(const QString& text, const QDateTime& now) {
 }
 
 TCEFConfig::TCEFConfig(TClock clock)
-    : FClock(clock ? std::move(clock) : TClock(&QDateTime::currentDateTime))
+    : FClock(clock ? std::move(clock) : TClock([] { return QDateTime::currentDateTime(); }))
     , FPathJsUpdate(UnreadableDate()) {
     SetEngineLogTarget(this);
 }
@@ -108,8 +109,12 @@ bool TCEFConfig::StartMainProcess() {
     const QDateTime update = ParseUltimaInteracao(ultima, Now());
     FPathJsUpdate = update.isValid() ? update : UnreadableDate();
 
-    // The settings are saved in one go, also when a bad directory stops the start.
-    try {
+    {
+        // The settings are saved in one go, also when a bad directory stops the start.
+        const auto saveAtEnd = qScopeGuard([this] {
+            SaveIniFile();
+            FWriteThrough = true;
+        });
         SetDefault();
         ReadServico();
         if (!VersaoCEF4Aceita()) {
@@ -121,13 +126,7 @@ bool TCEFConfig::StartMainProcess() {
         // A first start, or any changed value, counts as a fresh script update.
         if (FAltered)
             UpdateDateIniFile();
-    } catch (...) {
-        SaveIniFile();
-        FWriteThrough = true;
-        throw;
     }
-    SaveIniFile();
-    FWriteThrough = true;
     return TWebEngineRuntime::StartMainProcess();
 }
 

@@ -99,7 +99,7 @@ TEST_F(IniFileTest, MalformedTextNeitherCrashesNorHidesGoodLines) {
     const QByteArray junk[] = {
         QByteArray("[unclosed\nk=v\n"),
         QByteArray("=no key\n[]\n[[odd]]\nonly a key\n"),
-        QByteArray("\xff\xfe\x00g\x00a\x00r\x00\n", 11),
+        QByteArray::fromHex("fffe006700610072000a"), // UTF-16 with NUL bytes
         QByteArray("\xef\xbb\xbf"),
         QByteArray("k=\xc3\x28\xa0\xa1 broken utf-8\n"),
         QByteArray(100000, '['),
