@@ -1,0 +1,30 @@
+#pragma once
+
+#include "support/constant.h"
+
+#include <QString>
+#include <functional>
+
+class TReturnCheckNumber;
+
+// The part of the messaging engine that the dispatch monitor uses. The program adapts the
+// real engine to it; the monitor's database tests drive a scripted one.
+class TMonitorEngine {
+public:
+    virtual ~TMonitorEngine() = default;
+
+    virtual bool FormQrCodeShowing() const = 0;
+    virtual bool TestConnect() = 0;
+    virtual bool Auth(bool PRaise) = 0;
+    virtual void SetFormQrCodeType(TFormQrCodeType value) = 0;
+    virtual void FormQrCodeStart(bool PViewForm) = 0;
+    virtual void NewCheckIsValidNumber(const QString& PNumberPhone) = 0;
+    virtual void Send(const QString& PNumberPhone, const QString& PMessage, const QString& PEtapa) = 0;
+    virtual void deleteConversation(const QString& PNumberPhone) = 0;
+    // Asks for confirmation when PWarning is set; false when the operator declined.
+    virtual bool ShutDown(bool PWarning) = 0;
+
+    std::function<void()> OnConnected;
+    std::function<void(const QString& PError, const QString& PInfoAdc)> OnErroAndWarning;
+    std::function<void(const TReturnCheckNumber& vCheckNumber)> OnNewGetNumber;
+};

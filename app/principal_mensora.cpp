@@ -1,0 +1,554 @@
+#include "app/principal_mensora.h"
+
+#include "app/desktop_notice.h"
+#include "console/classes.h"
+#include "provisioning/ini_file.h"
+#include "provisioning/program_dir.h"
+#include "ui_principal_mensora.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QMenu>
+#include <QMessageBox>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <algorithm>
+#include <stdexcept>
+
+Q_LOGGING_CATEGORY(lcMonitor, "mensora.monitor")
+
+namespace {
+
+const QString kIniSection = QStringLiteral("GERAL");
+// The monitor's internal test mode is on when this developer tool sits beside the program.
+const QString kDevToolName = QStringLiteral("mensora-devtool");
+const QString kDevDatabaseHost = QStringLiteral("192.0.2.10");
+constexpr int kDefaultIntervalSeconds = 60;
+constexpr int kDefaultCheckAnswerTimeoutMs = 120000;
+constexpr int kPendingLimit = 30;
+
+// Two backslash-n escapes: the engine places texts into a script string, where each one is a
+// line break.
+const QString SEP = QStringLiteral(" \\n\\n");
+
+const QString kPendingSql = QStringLiteral("select\n"
+                                           " 'CLIENTE' as tabela,\n"
+                                           " cliente.razao  as nome,\n"
+                                           " cliente.fone2  as fone,\n"
+                                           " cliente.id_whatsap as id_whatsap,\n"
+                                           "w.*\n"
+                                           "from whatsap_disparo w\n"
+                                           "left outer join cliente on cliente.codigo = w.cliente\n"
+                                           "where w.status = \"A\"\n"
+                                           "and w.data >= DATE_SUB(current_date, INTERVAL 2 day)\n"
+                                           "and w.data <= current_date\n"
+                                           "order by w.cliente\n"
+                                           "limit %1")
+                                .arg(kPendingLimit);
+
+const QString kParametrosSql = QStringLiteral("select fantasia , fone, dataatual, fax, uf, empresa\n"
+                                              "from parametros\n"
+                                              "where empresa = :empresa\n"
+                                              "\n");
+
+// Older than 20 days by the calendar (plain `current_date - 20` is integer arithmetic on the
+// date's digits and deletes recent notices at the start of a month).
+const QString kPurgeSql =
+    QStringLiteral("delete from whatsap_disparo where data < DATE_SUB(current_date, INTERVAL 20 DAY)");
+
+QString Ucs4(char32_t codePoint) { return QString::fromUcs4(&codePoint, 1); }
+
+class EDispatch : public std::runtime_error {
+public:
+    explicit EDispatch(const QString& message)
+        : std::runtime_error(message.toStdString()) {}
+    QString Message() const { return QString::fromStdString(what()); }
+};
+
+QString MessageOf(const std::exception& e) { return QString::fromUtf8(e.what()); }
+
+int ToIntOr(const QString& text, int fallback) {
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok);
+    return ok ? value : fallback;
+}
+
+} // namespace
+
+TForm_Mensora::TForm_Mensora(std::unique_ptr<TMonitorEngine> engine, QWidget* parent)
+    : QWidget(parent)
+    , ui(std::make_unique<Ui::TForm_Mensora>())
+    , Inject1(std::move(engine))
+    , FConnectionName(QStringLiteral("erp-%1").arg(reinterpret_cast<quintptr>(this)))
+    , timerdisparo(new QTimer(this))
+    , TimerGLOBAL(new QTimer(this))
+    , FCheckTimeout(new QTimer(this)) {
+    ui->setupUi(this);
+    setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+
+    erp = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), FConnectionName);
+    erp.setHostName(QStringLiteral("localhost"));
+    erp.setPort(3306);
+    erp.setDatabaseName(QStringLiteral("erp"));
+    erp.setUserName(QStringLiteral("root"));
+
+    timerdisparo->setObjectName(QStringLiteral("timerdisparo"));
+    timerdisparo->setInterval(10000);
+    connect(timerdisparo, &QTimer::timeout, this, &TForm_Mensora::timerdisparoTimer);
+    TimerGLOBAL->setObjectName(QStringLiteral("TimerGLOBAL"));
+    TimerGLOBAL->setInterval(1000);
+    connect(TimerGLOBAL, &QTimer::timeout, this, &TForm_Mensora::TimerGLOBALTimer);
+    FCheckTimeout->setSingleShot(true);
+    FCheckTimeout->setInterval(kDefaultCheckAnswerTimeoutMs);
+    connect(FCheckTimeout, &QTimer::timeout, this, &TForm_Mensora::OnCheckAnswerTimeout);
+    connect(ui->Button1, &QPushButton::clicked, this, &TForm_Mensora::Button1Click);
+
+    Inject1->OnConnected = [this] { Inject1Connected(); };
+    Inject1->OnErroAndWarning = [this](const QString& e, const QString& i) { Inject1ErroAndWarning(e, i); };
+    Inject1->OnNewGetNumber = [this](const TReturnCheckNumber& n) { Inject1NewGetNumber(n); };
+
+    CreateTray();
+    FormCreate();
+}
+
+TForm_Mensora::~TForm_Mensora() {
+    Inject1.reset();
+    erp.close();
+    erp = QSqlDatabase();
+    QSqlDatabase::removeDatabase(FConnectionName);
+}
+
+void TForm_Mensora::SetParametros(const QStringList& params) {
+    QString* const fields[] = {&_hostname, &_database, &_port,    &_user,
+                               &_password, &_empresa,  &_whatsap, &_modulo};
+    for (int i = 0; i < 8; ++i)
+        *fields[i] = i < params.size() ? params.at(i) : QString();
+}
+
+QString TForm_Mensora::VersaoExe() { return QStringLiteral(MENSORA_VERSION); }
+
+QString TForm_Mensora::SoNumero(const QString& text) {
+    QString digits;
+    for (const QChar c : text)
+        if (c >= u'0' && c <= u'9')
+            digits += c;
+    return digits;
+}
+
+void TForm_Mensora::SetCheckAnswerTimeout(int milliseconds) { FCheckTimeout->setInterval(milliseconds); }
+
+void TForm_Mensora::FormCreate() {
+    _listadeenvio.clear();
+    _qtdeenvio = 0;
+    _INTERNO = erp.hostName() == kDevDatabaseHost || QFileInfo::exists(ProgramDirectory() + kDevToolName);
+    ui->lbversao->setText(QStringLiteral("Versão ") + VersaoExe() +
+                          (_INTERNO ? QStringLiteral(" MODO TESTE INTERNO") : QString()));
+
+    TIniFile ini(ProgramDirectory() + QStringLiteral("ERP.INI"));
+    ui->ckdisparos->setChecked(ini.ReadBool(kIniSection, QStringLiteral("UTILIZAWHATSAP"), false));
+    ui->CheckBox1->setChecked(ini.ReadBool(kIniSection, QStringLiteral("NAOAPAGAMENSAGENS"), false));
+    ui->intervalo->setText(ini.ReadString(kIniSection, QStringLiteral("INTERVALODISPARO"), QStringLiteral("60")));
+    timerdisparo->setInterval(ToIntOr(ui->intervalo->text(), kDefaultIntervalSeconds) * 1000);
+
+    if (!ui->ckdisparos->isChecked()) {
+        Aviso(QStringLiteral("MONITOR DE DISPAROS PARALIZADO"), QStringLiteral("MONITOR PARALIZADO"));
+        timerdisparo->stop();
+        return;
+    }
+    try {
+        if (!Inject1->TestConnect() && !Inject1->Auth(false)) {
+            Inject1->SetFormQrCodeType(Ft_Http);
+            Inject1->FormQrCodeStart(true);
+        }
+    } catch (const std::exception& e) {
+        QMessageBox::information(this, QString(), QStringLiteral("Erro: ") + MessageOf(e));
+    }
+    timerdisparo->start();
+}
+
+bool TForm_Mensora::Finalizar(bool PWarning) {
+    TIniFile ini(ProgramDirectory() + QStringLiteral("ERP.INI"));
+    ini.WriteBool(kIniSection, QStringLiteral("UTILIZAWHATSAP"), ui->ckdisparos->isChecked());
+    ini.WriteBool(kIniSection, QStringLiteral("NAOAPAGAMENSAGENS"), ui->CheckBox1->isChecked());
+    ini.WriteString(kIniSection, QStringLiteral("INTERVALODISPARO"), ui->intervalo->text());
+    if (!ini.UpdateFile())
+        qCWarning(lcMonitor) << "could not write" << ini.FileName();
+    if (!Inject1->ShutDown(PWarning))
+        return false;
+    QCoreApplication::quit();
+    return true;
+}
+
+void TForm_Mensora::Button1Click() { Finalizar(true); }
+
+// ---- Dispatch cycle -------------------------------------------------------------------------
+
+void TForm_Mensora::AplicarParametrosConexao() {
+    if (_hostname.isEmpty())
+        return;
+    bool ok = false;
+    const int port = _port.toInt(&ok);
+    if (!ok)
+        throw EDispatch(QStringLiteral("'%1' is not a valid integer value").arg(_port));
+    erp.setHostName(_hostname);
+    erp.setDatabaseName(_database);
+    erp.setPort(port);
+    erp.setUserName(_user);
+    erp.setPassword(_password);
+}
+
+void TForm_Mensora::ConectarBanco() {
+    erp.close();
+    AplicarParametrosConexao();
+    if (!erp.open())
+        throw EDispatch(erp.lastError().text());
+    QSqlQuery qparametros(erp);
+    qparametros.prepare(kParametrosSql);
+    qparametros.bindValue(QStringLiteral(":empresa"), ToIntOr(_empresa, 1));
+    if (!qparametros.exec())
+        throw EDispatch(qparametros.lastError().text());
+    if (NOMECLIENTE.isEmpty() && qparametros.next()) {
+        NOMECLIENTE = qparametros.value(QStringLiteral("fantasia")).toString();
+        FAX = qparametros.value(QStringLiteral("fax")).toString();
+    }
+    RetornaValor(kPurgeSql, QStringLiteral("E"));
+}
+
+void TForm_Mensora::timerdisparoTimer() {
+    if (Inject1->FormQrCodeShowing() && !Inject1->TestConnect())
+        return;
+    timerdisparo->stop();
+    try {
+        if (!_INTERNO && !erp.isOpen())
+            ConectarBanco();
+        else if (!erp.isOpen())
+            erp.open(); // internal test mode: the design-time connection, never the command line
+    } catch (const EDispatch& e) {
+        // An unreachable database must not stop dispatching for good: try again next tick.
+        erp.close();
+        timerdisparo->start();
+        Aviso(QStringLiteral("Falha na conexão: ") + e.Message(), QStringLiteral("FALHA NA CONEXÃO"));
+        return;
+    }
+    try {
+        try {
+            AbrirPendentes();
+        } catch (const std::exception& e) {
+            throw EDispatch(QStringLiteral("Erro ao conectar com banco de dados. Erro:") + MessageOf(e));
+        }
+        if (TemPendente()) {
+            try {
+                DisparaMensagensNovo();
+            } catch (const std::exception& e) {
+                throw EDispatch(QStringLiteral("Erro ao iniciar disparos. Erro:") + MessageOf(e));
+            }
+            return;
+        }
+        FPendentes.clear();
+        if (!ui->CheckBox1->isChecked() && !_fone.isEmpty()) {
+            try {
+                Inject1->deleteConversation(_fone);
+            } catch (const std::exception& e) {
+                throw EDispatch(QStringLiteral("Erro ao tentar apagar as mensagens do fone: ") + _fone +
+                                QStringLiteral(". Erro:") + MessageOf(e));
+            }
+        }
+        EnviarResumo();
+        timerdisparo->start();
+    } catch (const std::exception& e) {
+        erp.close();
+        try {
+            if (!_INTERNO)
+                AplicarParametrosConexao();
+        } catch (const std::exception&) {
+            // The next connection step reports the bad port.
+        }
+        timerdisparo->start();
+        Aviso(QStringLiteral("Falha na conexão: ") + MessageOf(e), QStringLiteral("FALHA NA CONEXÃO"));
+    }
+}
+
+void TForm_Mensora::EnviarResumo() {
+    if (_listadeenvio.isEmpty() || FAX.isEmpty())
+        return;
+    _listadeenvio.remove(0, 1);
+    const QString resumo = QStringLiteral("Lista de disparos com ") + QString::number(_qtdeenvio) +
+                           QStringLiteral(" registros. \r\r-> ") + _listadeenvio;
+    try {
+        Inject1->Send(FAX, resumo, QString());
+    } catch (const std::exception& e) {
+        throw EDispatch(QStringLiteral("Erro ao enviar lista de disparos para o número: ") + FAX +
+                        QStringLiteral(". Erro:") + MessageOf(e));
+    }
+    _listadeenvio.clear();
+    _qtdeenvio = 0;
+    Aviso(QStringLiteral("Os avisos e comunicados foram disparados Com sucesso!"), QStringLiteral("COMUNICADOS"));
+}
+
+void TForm_Mensora::AbrirPendentes() {
+    FPendentes.clear();
+    FCursor = 0;
+    QSqlQuery Query(erp);
+    Query.setForwardOnly(true);
+    if (!Query.exec(kPendingSql))
+        throw EDispatch(Query.lastError().text());
+    const QSqlRecord rec = Query.record();
+    const int iCodigo = rec.indexOf(QStringLiteral("codigo")), iCliente = rec.indexOf(QStringLiteral("cliente")),
+              iTipo = rec.indexOf(QStringLiteral("tipo")), iTitulo = rec.indexOf(QStringLiteral("titulo")),
+              iTexto = rec.indexOf(QStringLiteral("texto")), iNome = rec.indexOf(QStringLiteral("nome")),
+              iFone = rec.indexOf(QStringLiteral("fone"));
+    while (Query.next()) {
+        FPendentes.push_back(TNotice{Query.value(iCodigo).toInt(), Query.value(iCliente).toInt(),
+                                     Query.value(iTipo).toString(), Query.value(iTitulo).toString(),
+                                     Query.value(iTexto).toString(), Query.value(iNome).toString(),
+                                     Query.value(iFone).toString()});
+    }
+}
+
+void TForm_Mensora::DisparaMensagensNovo() {
+    if (!ui->CheckBox1->isChecked() && !_fone.isEmpty()) {
+        try {
+            Inject1->deleteConversation(_fone);
+        } catch (const std::exception&) {
+        }
+    }
+    const TNotice& notice = Atual();
+    _codigocliete = notice.cliente;
+    _cod_disparo = notice.codigo;
+    _validado = QStringLiteral("N");
+    _fone.clear();
+    _texto.clear();
+    _fone = SoNumero(notice.fone).trimmed();
+    if (_fone.size() <= 9) {
+        CancelarRegistro();
+        ProximoRegistro();
+        timerdisparo->start();
+        return;
+    }
+    _listadeenvio += QStringLiteral(" ") + notice.tipo + QStringLiteral(" Fone: ") + notice.fone +
+                     QStringLiteral(" - ") + notice.nome + QStringLiteral(";");
+    _texto = ComporTexto(notice);
+    try {
+        FAguardandoResposta = true;
+        FCheckTimeout->start();
+        Inject1->NewCheckIsValidNumber(QStringLiteral("55") + _fone + QStringLiteral("@c.us"));
+    } catch (const std::exception& e) {
+        FAguardandoResposta = false;
+        FCheckTimeout->stop();
+        qCInfo(lcMonitor) << "number check refused:" << MessageOf(e);
+        CancelarRegistro();
+        ProximoRegistro();
+        timerdisparo->start();
+    }
+}
+
+QString TForm_Mensora::ComporTexto(const TNotice& notice) {
+    const bool aniversario = notice.tipo == QStringLiteral("ANIVERSARIO");
+    if (aniversario)
+        return MensagemAniversario(notice.nome);
+    if (notice.texto.isEmpty())
+        return TemplateDoTipo(notice.tipo);
+    return notice.titulo + SEP + notice.texto;
+}
+
+QString TForm_Mensora::TemplateDoTipo(const QString& tipo) {
+    QSqlQuery qmensagens(erp);
+    qmensagens.prepare(QStringLiteral("select * from whatsap_mensagem where tipo = :tipo"));
+    qmensagens.bindValue(QStringLiteral(":tipo"), tipo);
+    if (!qmensagens.exec())
+        throw EDispatch(qmensagens.lastError().text());
+    if (!qmensagens.next())
+        return SEP;
+    return qmensagens.value(QStringLiteral("titulo")).toString() + SEP +
+           qmensagens.value(QStringLiteral("mensagem")).toString();
+}
+
+QString TForm_Mensora::MensagemAniversario(const QString& nome) const {
+    const QString quebra = QStringLiteral("\\n\\n");
+    return QStringLiteral("Hoje é um dia especial para nós e queremos registrar o quanto te valorizamos, "
+                          "querido(a) *") +
+           nome + QStringLiteral("*. ") + Ucs4(0x1F64F) + SEP + Ucs4(0x1F382) +
+           QStringLiteral("*Parabéns pelo seu aniversário!* ") + Ucs4(0x1F44F) + QStringLiteral(" ") +
+           Ucs4(0x1F44F) + quebra + QStringLiteral(" da Família ") + NOMECLIENTE + quebra;
+}
+
+void TForm_Mensora::Inject1NewGetNumber(const TReturnCheckNumber& vCheckNumber) {
+    // Answers come in the order of the checks: one that outlived its time limit is dropped so
+    // that it cannot be taken for the answer to a later notice.
+    if (FRespostasAtrasadas > 0 || !FAguardandoResposta) {
+        FRespostasAtrasadas = std::max(0, FRespostasAtrasadas - 1);
+        qCInfo(lcMonitor) << "late number check answer dropped:" << vCheckNumber.id();
+        return;
+    }
+    FAguardandoResposta = false;
+    FCheckTimeout->stop();
+    try {
+        if (vCheckNumber.valid()) {
+            _fone = vCheckNumber.id();
+            _validado = QStringLiteral("S");
+        } else {
+            _validado = QStringLiteral("X");
+        }
+        if (_validado == QStringLiteral("S")) {
+            try {
+                Inject1->Send(_fone, _texto, QString());
+                MarcarRegistro(QStringLiteral("F"));
+                GravarIdWhatsap(_fone);
+                ++_qtdeenvio;
+            } catch (const std::exception& e) {
+                qCInfo(lcMonitor) << "send refused:" << MessageOf(e);
+                _fone.clear();
+                GravarIdWhatsap(QStringLiteral("0"));
+                CancelarRegistro();
+            }
+        } else {
+            GravarIdWhatsap(QStringLiteral("0"));
+            CancelarRegistro();
+        }
+        SeguirLote();
+    } catch (const std::exception& e) {
+        qCWarning(lcMonitor) << "dispatch answer failed:" << MessageOf(e);
+        timerdisparo->start();
+    }
+}
+
+void TForm_Mensora::OnCheckAnswerTimeout() {
+    if (!FAguardandoResposta)
+        return;
+    FAguardandoResposta = false;
+    ++FRespostasAtrasadas;
+    // The notice stays pending for a later tick; one silent number must not hold up the rest.
+    qCWarning(lcMonitor) << "no answer to the number check of notice" << _cod_disparo << "; left pending";
+    SeguirLote();
+}
+
+// The next notice of the batch after the dispatch interval, or the timer again at the end.
+void TForm_Mensora::SeguirLote() {
+    ProximoRegistro();
+    if (!TemPendente()) {
+        timerdisparo->start();
+        return;
+    }
+    QTimer::singleShot(timerdisparo->interval(), this, [this] {
+        try {
+            DisparaMensagensNovo();
+        } catch (const std::exception& e) {
+            qCWarning(lcMonitor) << "dispatch of the next notice failed:" << MessageOf(e);
+            timerdisparo->start();
+        }
+    });
+}
+
+void TForm_Mensora::Inject1ErroAndWarning(const QString& PError, const QString& PInfoAdc) {
+    qCInfo(lcMonitor) << "engine reported:" << PError << PInfoAdc;
+    GravarIdWhatsap(QStringLiteral("0"));
+}
+
+void TForm_Mensora::ProximoRegistro() {
+    if (TemPendente())
+        ++FCursor;
+}
+
+void TForm_Mensora::MarcarRegistro(const QString& status) {
+    RetornaValor(QStringLiteral("update whatsap_disparo set status = \"%1\" where codigo = ").arg(status) +
+                     QString::number(_cod_disparo),
+                 QStringLiteral("E"));
+}
+
+void TForm_Mensora::CancelarRegistro() { MarcarRegistro(QStringLiteral("C")); }
+
+void TForm_Mensora::GravarIdWhatsap(const QString& id) {
+    RetornaValor(QStringLiteral("update cliente set id_whatsap = :id where codigo = ") +
+                     QString::number(_codigocliete),
+                 QStringLiteral("E"), {id});
+}
+
+QString TForm_Mensora::RetornaValor(const QString& SQL, const QString& mode, const QVariantList& params) {
+    try {
+        QSqlQuery qaux(erp);
+        if (!qaux.prepare(SQL))
+            return QString();
+        for (int i = 0; i < params.size(); ++i)
+            qaux.bindValue(i, params.at(i));
+        if (!qaux.exec())
+            return QString();
+        if (mode == QStringLiteral("E"))
+            return QStringLiteral("OK");
+        return qaux.next() ? qaux.value(0).toString() : QString();
+    } catch (...) {
+        return QString();
+    }
+}
+
+// ---- Tray and notices -----------------------------------------------------------------------
+
+void TForm_Mensora::CreateTray() {
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    auto addItem = [this](const char* name, const QString& caption, void (TForm_Mensora::*handler)()) {
+        QAction* item = PopupMenu1->addAction(caption);
+        item->setObjectName(QString::fromLatin1(name));
+        connect(item, &QAction::triggered, this, handler);
+    };
+    addItem("pmnuiOpen", QStringLiteral("Visualizar"), &TForm_Mensora::Restaurar);
+    addItem("Chatdeconversas1", QStringLiteral("Visualizar Chat de conversas"), &TForm_Mensora::Chatdeconversas1Click);
+    PopupMenu1->addSeparator()->setObjectName(QStringLiteral("N1"));
+    addItem("Refazerloginwhatsap1", QStringLiteral("Login whatsap"), &TForm_Mensora::Refazerloginwhatsap1Click);
+    PopupMenu1->addSeparator()->setObjectName(QStringLiteral("N2"));
+    addItem("pmnuiExit", QStringLiteral("Finalizar"), &TForm_Mensora::Button1Click);
+
+    TrayIcon1 = new QSystemTrayIcon(QIcon(QStringLiteral(":/mensora/tray.svg")), this);
+    TrayIcon1->setObjectName(QStringLiteral("TrayIcon1"));
+    TrayIcon1->setToolTip(QStringLiteral("Envio de mensagens para whatsapp."));
+    TrayIcon1->setContextMenu(PopupMenu1);
+    TrayIcon1->show();
+    FNotice = new TDesktopNotice(TrayIcon1, this);
+}
+
+void TForm_Mensora::Aviso(const QString& body, const QString& word) {
+    FNotice->Show(QStringLiteral("VALDORIS CHATBOT ") + word, QStringLiteral("<< CHATBOT ") + word + QStringLiteral(" >>"),
+                  body);
+}
+
+void TForm_Mensora::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && isMinimized())
+        ApplicationEvents1Minimize();
+}
+
+void TForm_Mensora::ApplicationEvents1Minimize() {
+    hide();
+    TrayIcon1->show();
+    TimerGLOBAL->start();
+}
+
+void TForm_Mensora::Restaurar() {
+    TimerGLOBAL->stop();
+    TrayIcon1->hide();
+    show();
+    setWindowState(Qt::WindowNoState);
+    raise();
+    activateWindow();
+}
+
+void TForm_Mensora::Chatdeconversas1Click() {
+    try {
+        Inject1->SetFormQrCodeType(Ft_Http);
+        Inject1->FormQrCodeStart(true);
+    } catch (const std::exception& e) {
+        QMessageBox::information(this, QString(), QStringLiteral("Erro: ") + MessageOf(e));
+    }
+}
+
+void TForm_Mensora::Refazerloginwhatsap1Click() {
+    iniciaChatboot();
+    TimerGLOBAL->start();
+}
+
+void TForm_Mensora::Inject1Connected() { ui->lblStatus->setText(QStringLiteral("ONLINE")); }

@@ -1,0 +1,127 @@
+#pragma once
+
+#include "app/monitor_engine.h"
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <QWidget>
+#include <memory>
+#include <vector>
+
+class QMenu;
+class QSystemTrayIcon;
+class QTimer;
+class TDesktopNotice;
+class TReturnCheckNumber;
+
+namespace Ui {
+class TForm_Mensora;
+}
+
+// The dispatch monitor's hidden main form: reads the ERP's queued notices on a timer, sends
+// them through the messaging engine and writes the outcome back. Lives in the tray.
+class TForm_Mensora final : public QWidget {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TForm_Mensora)
+public:
+    // Creating the form runs FormCreate.
+    explicit TForm_Mensora(std::unique_ptr<TMonitorEngine> engine, QWidget* parent = nullptr);
+    ~TForm_Mensora() override;
+
+    // Command-line parameters 1 to 8, in order; missing ones are empty.
+    void SetParametros(const QStringList& params);
+
+    static QString VersaoExe();
+    static QString SoNumero(const QString& text);
+
+    // "Finalizar": saves ERP.INI, shuts the engine down (asking first when PWarning) and quits.
+    // Returns false when the operator declined.
+    bool Finalizar(bool PWarning);
+    void Button1Click();
+
+    // Dispatch cycle.
+    void timerdisparoTimer();
+    void DisparaMensagensNovo();
+    void Inject1NewGetNumber(const TReturnCheckNumber& vCheckNumber);
+    void Inject1ErroAndWarning(const QString& PError, const QString& PInfoAdc);
+    QString RetornaValor(const QString& SQL, const QString& mode, const QVariantList& params = {});
+
+    // Tray and notices.
+    void Aviso(const QString& body, const QString& word);
+    void Restaurar();
+    void ApplicationEvents1Minimize();
+    void Chatdeconversas1Click();
+    void Refazerloginwhatsap1Click();
+    void Inject1Connected();
+    void iniciaChatboot() {}
+    void TimerGLOBALTimer() {}
+
+    // How long the cycle waits for a number check before it leaves the notice pending and
+    // goes on with the next one.
+    void SetCheckAnswerTimeout(int milliseconds);
+    QTimer* DispatchTimer() const { return timerdisparo; }
+    TDesktopNotice* Notices() const { return FNotice; }
+    QSqlDatabase Conexao() const { return erp; }
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    struct TNotice {
+        int codigo = 0;
+        int cliente = 0;
+        QString tipo;
+        QString titulo;
+        QString texto;
+        QString nome;
+        QString fone;
+    };
+
+    void FormCreate();
+    void CreateTray();
+    void ConectarBanco();
+    void AplicarParametrosConexao();
+    void AbrirPendentes();
+    bool TemPendente() const { return FCursor < FPendentes.size(); }
+    const TNotice& Atual() const { return FPendentes[FCursor]; }
+    void ProximoRegistro();
+    void CancelarRegistro();
+    void MarcarRegistro(const QString& status);
+    void GravarIdWhatsap(const QString& id);
+    QString ComporTexto(const TNotice& notice);
+    QString MensagemAniversario(const QString& nome) const;
+    QString TemplateDoTipo(const QString& tipo);
+    void EnviarResumo();
+    void SeguirLote();
+    void OnCheckAnswerTimeout();
+
+    std::unique_ptr<Ui::TForm_Mensora> ui;
+    std::unique_ptr<TMonitorEngine> Inject1;
+    QString FConnectionName;
+    QSqlDatabase erp;
+    QTimer* timerdisparo;
+    QTimer* TimerGLOBAL;
+    QTimer* FCheckTimeout;
+    QSystemTrayIcon* TrayIcon1 = nullptr;
+    QMenu* PopupMenu1 = nullptr;
+    TDesktopNotice* FNotice = nullptr;
+
+    std::vector<TNotice> FPendentes;
+    size_t FCursor = 0;
+    bool FAguardandoResposta = false;
+    int FRespostasAtrasadas = 0;
+
+    int _cod_disparo = 0;
+    int _codigocliete = 0;
+    QString NOMECLIENTE;
+    QString FAX;
+    bool _INTERNO = false;
+    QString _fone;
+    QString _listadeenvio;
+    QString _validado;
+    int _qtdeenvio = 0;
+    QString _texto;
+    QString _hostname, _database, _port, _user, _password, _empresa, _whatsap, _modulo;
+};

@@ -1,0 +1,261 @@
+#include "app/desktop_notice.h"
+#include "app/principal_mensora.h"
+#include "provisioning/ini_file.h"
+#include "tests/app/erp_database.h"
+#include "tests/app/fake_monitor_engine.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString SEP = QStringLiteral(" \\n\\n");
+
+class DispatchTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!ErpDatabase::Available())
+            GTEST_SKIP() << ErpDatabase::Reason().toStdString();
+        db = std::make_unique<ErpDatabase>();
+        db->AddCompany(1, QStringLiteral("Padaria Sol"), QStringLiteral("11987650000"));
+        qputenv("MENSORA_HOME", home.path().toUtf8() + '/');
+        TIniFile ini(home.filePath(QStringLiteral("ERP.INI")));
+        ini.WriteBool(QStringLiteral("GERAL"), QStringLiteral("UTILIZAWHATSAP"), true);
+        ini.WriteString(QStringLiteral("GERAL"), QStringLiteral("INTERVALODISPARO"), QStringLiteral("0"));
+        ini.UpdateFile();
+    }
+
+    void CreateForm(const QStringList& params) {
+        engine = new FakeMonitorEngine;
+        engine->autoAnswer = [this](const QString& number) { return !invalid.contains(number); };
+        form = std::make_unique<TForm_Mensora>(std::unique_ptr<TMonitorEngine>(engine));
+        form->SetParametros(params);
+        form->DispatchTimer()->stop(); // the test drives the ticks
+        notices = std::make_unique<QSignalSpy>(form->Notices(), &TDesktopNotice::Requested);
+    }
+
+    // One tick of the dispatch timer, run until the cycle hands control back to the timer.
+    void Tick() {
+        if (!form)
+            CreateForm(db->Parametros());
+        form->timerdisparoTimer();
+        ASSERT_TRUE(QTest::qWaitFor([this] { return form->DispatchTimer()->isActive(); }, 10000));
+        form->DispatchTimer()->stop();
+    }
+
+    QStringList SentTexts() const {
+        QStringList texts;
+        for (const auto& s : engine->sent)
+            texts << s.text;
+        return texts;
+    }
+
+    QTemporaryDir home;
+    std::unique_ptr<ErpDatabase> db;
+    FakeMonitorEngine* engine = nullptr;
+    std::unique_ptr<TForm_Mensora> form;
+    std::unique_ptr<QSignalSpy> notices;
+    QStringList invalid;
+};
+
+TEST_F(DispatchTest, BatchWithAnInvalidNumberThenSummary) {
+    db->AddCustomer(1, QStringLiteral("Ana"), QStringLiteral("(11) 91234-0001"));
+    db->AddCustomer(2, QStringLiteral("Bruno"), QStringLiteral("(11) 91234-0002"));
+    db->AddCustomer(3, QStringLiteral("Clara"), QStringLiteral("(11) 91234-0003"));
+    const int n1 = db->AddNotice(1, QStringLiteral("AVISO"), QStringLiteral("T1"), QStringLiteral("corpo 1"));
+    const int n2 = db->AddNotice(2, QStringLiteral("AVISO"), QStringLiteral("T2"), QStringLiteral("corpo 2"));
+    const int n3 = db->AddNotice(3, QStringLiteral("AVISO"), QStringLiteral("T3"), QStringLiteral("corpo 3"));
+    invalid << QStringLiteral("5511912340002@c.us");
+
+    Tick();
+    EXPECT_EQ(engine->checks, (QStringList{QStringLiteral("5511912340001@c.us"), QStringLiteral("5511912340002@c.us"),
+                                           QStringLiteral("5511912340003@c.us")}));
+    EXPECT_EQ(db->Status(n1), QStringLiteral("F"));
+    EXPECT_EQ(db->Status(n2), QStringLiteral("C"));
+    EXPECT_EQ(db->Status(n3), QStringLiteral("F"));
+    EXPECT_EQ(db->IdWhatsap(1).toString(), QStringLiteral("5511912340001@c.us"));
+    EXPECT_EQ(db->IdWhatsap(2).toString(), QStringLiteral("0"));
+    EXPECT_EQ(SentTexts(), (QStringList{QStringLiteral("T1") + SEP + QStringLiteral("corpo 1"),
+                                        QStringLiteral("T3") + SEP + QStringLiteral("corpo 3")}));
+
+    Tick(); // nothing pending: the summary goes to the company's number
+    ASSERT_EQ(engine->sent.size(), 3u);
+    EXPECT_EQ(engine->sent.back().number, QStringLiteral("11987650000"));
+    EXPECT_EQ(engine->sent.back().text,
+              QStringLiteral("Lista de disparos com 2 registros. \r\r-> AVISO Fone: (11) 91234-0001 - Ana; "
+                             "AVISO Fone: (11) 91234-0002 - Bruno; AVISO Fone: (11) 91234-0003 - Clara;"));
+    EXPECT_EQ(engine->deleted.last(), QStringLiteral("5511912340003@c.us"));
+    ASSERT_EQ(notices->size(), 1);
+    EXPECT_EQ(notices->at(0).at(0).toString(), QStringLiteral("VALDORIS CHATBOT COMUNICADOS"));
+    EXPECT_EQ(notices->at(0).at(1).toString(), QStringLiteral("<< CHATBOT COMUNICADOS >>"));
+    EXPECT_EQ(notices->at(0).at(2).toString(), QStringLiteral("Os avisos e comunicados foram disparados Com sucesso!"));
+
+    Tick(); // a summary is sent once
+    EXPECT_EQ(engine->sent.size(), 3u);
+}
+
+TEST_F(DispatchTest, PendingWindowStatusAndOrder) {
+    for (int c = 1; c <= 6; ++c)
+        db->AddCustomer(c, QStringLiteral("C%1").arg(c), QStringLiteral("(11) 90000-000%1").arg(c));
+    db->AddNotice(5, QStringLiteral("AVISO"), QStringLiteral("hoje"), QStringLiteral("x"), 0);
+    db->AddNotice(2, QStringLiteral("AVISO"), QStringLiteral("dois dias"), QStringLiteral("x"), 2);
+    db->AddNotice(3, QStringLiteral("AVISO"), QStringLiteral("tres dias"), QStringLiteral("x"), 3);
+    db->AddNotice(4, QStringLiteral("AVISO"), QStringLiteral("amanha"), QStringLiteral("x"), -1);
+    db->AddNotice(1, QStringLiteral("AVISO"), QStringLiteral("enviado"), QStringLiteral("x"), 0, QStringLiteral("F"));
+    db->AddNotice(6, QStringLiteral("AVISO"), QStringLiteral("cancelado"), QStringLiteral("x"), 0, QStringLiteral("C"));
+
+    Tick();
+    EXPECT_EQ(engine->checks, (QStringList{QStringLiteral("5511900000002@c.us"), QStringLiteral("5511900000005@c.us")}));
+}
+
+TEST_F(DispatchTest, AtMostThirtyPerBatch) {
+    for (int c = 1; c <= 35; ++c) {
+        db->AddCustomer(c, QStringLiteral("C%1").arg(c), QStringLiteral("1190000%1").arg(c, 4, 10, QLatin1Char('0')));
+        db->AddNotice(c, QStringLiteral("AVISO"), QStringLiteral("t"), QStringLiteral("x"));
+    }
+    Tick();
+    EXPECT_EQ(engine->checks.size(), 30);
+    Tick();
+    EXPECT_EQ(engine->checks.size(), 35);
+}
+
+TEST_F(DispatchTest, PurgeKeepsTheLastTwentyDays) {
+    db->AddCustomer(1, QStringLiteral("Ana"), QStringLiteral("123"));
+    const int old = db->AddNotice(1, QStringLiteral("AVISO"), QStringLiteral("t"), QStringLiteral("x"), 21);
+    const int recent = db->AddNotice(1, QStringLiteral("AVISO"), QStringLiteral("t"), QStringLiteral("x"), 19);
+    Tick();
+    EXPECT_TRUE(db->Status(old).isNull());
+    EXPECT_EQ(db->Status(recent), QStringLiteral("A"));
+}
+
+TEST_F(DispatchTest, ShortPhoneCancelsAndLeavesTheRestForTheNextTick) {
+    db->AddCustomer(1, QStringLiteral("Ana"), QStringLiteral("9123-4567"));
+    db->AddCustomer(2, QStringLiteral("Bruno"), QStringLiteral("(11) 91234-0002"));
+    const int shortOne = db->AddNotice(1, QStringLiteral("AVISO"), QStringLiteral("t"), QStringLiteral("x"));
+    const int next = db->AddNotice(2, QStringLiteral("AVISO"), QStringLiteral("t"), QStringLiteral("x"));
+    const int orphan = db->AddNotice(99, QStringLiteral("AVISO"), QStringLiteral("t"), QStringLiteral("x"));
+
+    Tick();
+    EXPECT_EQ(db->Status(shortOne), QStringLiteral("C"));
+    EXPECT_EQ(db->Status(next), QStringLiteral("A"));
+    EXPECT_TRUE(engine->checks.isEmpty());
+
+    Tick();
+    EXPECT_EQ(db->Status(next), QStringLiteral("F"));
+    Tick(); // a notice without a customer has no phone
+    EXPECT_EQ(db->Status(orphan), QStringLiteral("C"));
+}
+
+TEST_F(DispatchTest, ComposedTexts) {
+    db->AddTemplate(QStringLiteral("COBRANCA"), QStringLiteral("*Lembrete*"), QStringLiteral("Seu boleto vence."));
+    db->AddTemplate(QStringLiteral("D'AGUA"), QStringLiteral("Conta"), QStringLiteral("de água"));
+    struct Case {
+        QString tipo, titulo, texto, expected;
+    };
+    const QString birthday =
+        QStringLiteral("Hoje é um dia especial para nós e queremos registrar o quanto te valorizamos, querido(a) *") +
+        QStringLiteral("Cliente 4") + QStringLiteral("*. ") + QString::fromUcs4(U"\U0001F64F") + SEP +
+        QString::fromUcs4(U"\U0001F382") + QStringLiteral("*Parabéns pelo seu aniversário!* ") +
+        QString::fromUcs4(U"\U0001F44F") + QStringLiteral(" ") + QString::fromUcs4(U"\U0001F44F") +
+        QStringLiteral("\\n\\n") + QStringLiteral(" da Família ") + QStringLiteral("Padaria Sol") +
+        QStringLiteral("\\n\\n");
+    const std::vector<Case> cases = {
+        {QStringLiteral("COBRANCA"), QStringLiteral("ignorado"), QString(), QStringLiteral("*Lembrete*") + SEP + QStringLiteral("Seu boleto vence.")},
+        {QStringLiteral("D'AGUA"), QString(), QString(), QStringLiteral("Conta") + SEP + QStringLiteral("de água")},
+        {QStringLiteral("SEM MODELO"), QStringLiteral("t"), QString(), SEP},
+        {QStringLiteral("ANIVERSARIO"), QStringLiteral("t"), QStringLiteral("ignorado"), birthday},
+        {QStringLiteral("aniversario"), QStringLiteral("t"), QStringLiteral("texto"), QStringLiteral("t") + SEP + QStringLiteral("texto")},
+    };
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const int c = static_cast<int>(i) + 1;
+        db->AddCustomer(c, QStringLiteral("Cliente %1").arg(c), QStringLiteral("(11) 91234-000%1").arg(c));
+        db->AddNotice(c, cases[i].tipo, cases[i].titulo, cases[i].texto);
+    }
+    Tick();
+    ASSERT_EQ(engine->sent.size(), cases.size());
+    for (size_t i = 0; i < cases.size(); ++i)
+        EXPECT_EQ(engine->sent[i].text, cases[i].expected) << "case " << i << " tipo " << cases[i].tipo.toStdString();
+}
+
+TEST_F(DispatchTest, HostileValuesStayData) {
+    const QString name = QStringLiteral("Robert'); DROP TABLE cliente; -- \"x\\");
+    db->AddCustomer(1, name, QStringLiteral("(11) 91234-0001"));
+    db->AddCustomer(2, QStringLiteral("Outro"), QStringLiteral("(11) 91234-0002"));
+    const QString text = QStringLiteral("aspas \" e ' e \\ barra; update cliente set id_whatsap='x'");
+    const int n1 = db->AddNotice(1, QStringLiteral("X' OR '1'='1"), QStringLiteral("t"), text);
+    engine->autoAnswer = nullptr;
+
+    CreateForm(db->Parametros());
+    form->timerdisparoTimer();
+    ASSERT_EQ(engine->checks.size(), 1);
+    // The service answers with an identifier that would close the SQL string.
+    engine->checks[0] = QStringLiteral("9\" where 1=1 or codigo = \"2");
+    engine->AnswerCheck(true);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return form->DispatchTimer()->isActive(); }, 10000));
+
+    EXPECT_EQ(db->Status(n1), QStringLiteral("F"));
+    EXPECT_EQ(db->IdWhatsap(1).toString(), QStringLiteral("9\" where 1=1 or codigo = \"2"));
+    EXPECT_TRUE(db->IdWhatsap(2).isNull());
+    EXPECT_EQ(db->Value(QStringLiteral("select razao from cliente where codigo = 1")).toString(), name);
+    ASSERT_EQ(engine->sent.size(), 1u);
+    EXPECT_EQ(engine->sent[0].text, QStringLiteral("t") + SEP + text);
+}
+
+TEST_F(DispatchTest, EngineErrorMarksTheCustomer) {
+    db->AddCustomer(1, QStringLiteral("Ana"), QStringLiteral("(11) 91234-0001"));
+    db->AddNotice(1, QStringLiteral("AVISO"), QStringLiteral("t"), QStringLiteral("x"));
+    engine = nullptr;
+    CreateForm(db->Parametros());
+    engine->autoAnswer = [this](const QString&) {
+        engine->OnErroAndWarning(QStringLiteral("Número inválido"), QStringLiteral("x"));
+        return true;
+    };
+    Tick();
+    // The send stored the identifier, and the later warning replaced it.
+    EXPECT_EQ(db->IdWhatsap(1).toString(), QStringLiteral("5511912340001@c.us"));
+    engine->OnErroAndWarning(QStringLiteral("Não existe nenhum conteúdo"), QStringLiteral("x"));
+    EXPECT_EQ(db->IdWhatsap(1).toString(), QStringLiteral("0"));
+}
+
+TEST_F(DispatchTest, UnansweredCheckLeavesTheNoticePendingAndGoesOn) {
+    db->AddCustomer(1, QStringLiteral("Ana"), QStringLiteral("(11) 91234-0001"));
+    db->AddCustomer(2, QStringLiteral("Bruno"), QStringLiteral("(11) 91234-0002"));
+    const int silent = db->AddNotice(1, QStringLiteral("AVISO"), QStringLiteral("t"), QStringLiteral("x"));
+    const int next = db->AddNotice(2, QStringLiteral("AVISO"), QStringLiteral("t"), QStringLiteral("x"));
+    CreateForm(db->Parametros());
+    form->SetCheckAnswerTimeout(50);
+    engine->autoAnswer = nullptr;
+    form->timerdisparoTimer();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return engine->checks.size() == 2; }, 5000));
+    form->SetCheckAnswerTimeout(60000);
+    engine->AnswerCheck(false); // the late answer to the first check must not count for the second
+    engine->AnswerCheck(true);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return form->DispatchTimer()->isActive(); }, 5000));
+    EXPECT_EQ(db->Status(silent), QStringLiteral("A"));
+    EXPECT_TRUE(db->IdWhatsap(1).isNull());
+    EXPECT_EQ(db->Status(next), QStringLiteral("F"));
+    EXPECT_EQ(db->IdWhatsap(2).toString(), QStringLiteral("5511912340002@c.us"));
+}
+
+TEST_F(DispatchTest, UnreachableDatabaseIsRetriedAtTheNextTick) {
+    QStringList params = db->Parametros();
+    params[2] = QStringLiteral("1"); // nothing listens there
+    CreateForm(params);
+    form->timerdisparoTimer();
+    EXPECT_TRUE(form->DispatchTimer()->isActive());
+    ASSERT_EQ(notices->size(), 1);
+    EXPECT_TRUE(notices->at(0).at(2).toString().startsWith(QStringLiteral("Falha na conexão: ")));
+    EXPECT_EQ(notices->at(0).at(0).toString(), QStringLiteral("VALDORIS CHATBOT FALHA NA CONEXÃO"));
+
+    db->AddCustomer(1, QStringLiteral("Ana"), QStringLiteral("(11) 91234-0001"));
+    const int n = db->AddNotice(1, QStringLiteral("AVISO"), QStringLiteral("t"), QStringLiteral("x"));
+    form->SetParametros(db->Parametros());
+    form->DispatchTimer()->stop();
+    Tick();
+    EXPECT_EQ(db->Status(n), QStringLiteral("F"));
+}
+
+} // namespace

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "app/monitor_engine.h"
+
+#include <QStringList>
+#include <functional>
+#include <vector>
+
+// A scripted engine for the monitor's tests: records every call, answers number checks as a
+// test decides, and can raise from any operation.
+class FakeMonitorEngine final : public TMonitorEngine {
+public:
+    struct Sent {
+        QString number;
+        QString text;
+    };
+
+    bool FormQrCodeShowing() const override { return qrShowing; }
+    bool TestConnect() override { return ready; }
+    bool Auth(bool) override { return ready; }
+    void SetFormQrCodeType(TFormQrCodeType value) override { qrType = value; }
+    void FormQrCodeStart(bool PViewForm) override;
+    void NewCheckIsValidNumber(const QString& PNumberPhone) override;
+    void Send(const QString& PNumberPhone, const QString& PMessage, const QString& PEtapa) override;
+    void deleteConversation(const QString& PNumberPhone) override { deleted << PNumberPhone; }
+    bool ShutDown(bool PWarning) override;
+
+    // Answers the oldest unanswered check; the id is the checked number when valid.
+    void AnswerCheck(bool valid);
+
+    bool qrShowing = false;
+    bool ready = true;
+    bool shutDownAnswer = true;
+    bool throwOnSend = false;
+    TFormQrCodeType qrType = Ft_Desktop;
+    int qrStarts = 0;
+    int shutDowns = 0;
+    bool lastShutDownWarning = false;
+    QStringList checks;
+    QStringList deleted;
+    std::vector<Sent> sent;
+    // When set, each check is answered at once with the result of this function.
+    std::function<bool(const QString& number)> autoAnswer;
+
+private:
+    int m_answered = 0;
+};

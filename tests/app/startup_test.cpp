@@ -1,0 +1,140 @@
+#include "app/principal_mensora.h"
+#include "provisioning/ini_file.h"
+#include "tests/app/fake_monitor_engine.h"
+#include "tests/app/fake_notifications.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+class StartupTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qputenv("MENSORA_HOME", home.path().toUtf8() + '/');
+        WriteIni(QStringLiteral("UTILIZAWHATSAP"), QStringLiteral("1"));
+    }
+
+    void WriteIni(const QString& key, const QString& value) {
+        TIniFile ini(IniPath());
+        ini.WriteString(QStringLiteral("GERAL"), key, value);
+        ini.UpdateFile();
+    }
+    QString IniPath() const { return home.filePath(QStringLiteral("ERP.INI")); }
+
+    void Create(bool engineReady = false) {
+        auto fake = std::make_unique<FakeMonitorEngine>();
+        fake->ready = engineReady;
+        engine = fake.get();
+        form = std::make_unique<TForm_Mensora>(std::move(fake));
+    }
+    template <typename T> T* Child(const char* name) { return form->findChild<T*>(QString::fromLatin1(name)); }
+
+    QTemporaryDir home;
+    FakeMonitorEngine* engine = nullptr;
+    std::unique_ptr<TForm_Mensora> form;
+};
+
+TEST_F(StartupTest, DefaultsWithoutParametersOrSettings) {
+    QFile::remove(IniPath());
+    WriteIni(QStringLiteral("UTILIZAWHATSAP"), QStringLiteral("1"));
+    Create();
+    EXPECT_EQ(Child<QLineEdit>("intervalo")->text(), QStringLiteral("60"));
+    EXPECT_FALSE(Child<QCheckBox>("CheckBox1")->isChecked());
+    EXPECT_EQ(form->DispatchTimer()->interval(), 60000);
+    EXPECT_TRUE(form->DispatchTimer()->isActive());
+    EXPECT_EQ(Child<QLabel>("lbversao")->text(), QStringLiteral("Versão ") + TForm_Mensora::VersaoExe());
+    // Not ready: login in the engine's own window.
+    EXPECT_EQ(engine->qrType, Ft_Http);
+    EXPECT_EQ(engine->qrStarts, 1);
+
+    form->SetParametros({});
+    form->DispatchTimer()->stop();
+    form->timerdisparoTimer(); // the connection keeps its design-time settings
+    const QSqlDatabase erp = form->Conexao();
+    EXPECT_EQ(erp.hostName(), QStringLiteral("localhost"));
+    EXPECT_EQ(erp.port(), 3306);
+    EXPECT_EQ(erp.databaseName(), QStringLiteral("erp"));
+}
+
+TEST_F(StartupTest, EmptyHostIgnoresTheOtherConnectionParameters) {
+    Create();
+    form->SetParametros({QString(), QStringLiteral("outro"), QStringLiteral("9999"), QStringLiteral("u"),
+                         QStringLiteral("p"), QStringLiteral("2")});
+    form->DispatchTimer()->stop();
+    form->timerdisparoTimer();
+    EXPECT_EQ(form->Conexao().databaseName(), QStringLiteral("erp"));
+    EXPECT_EQ(form->Conexao().port(), 3306);
+}
+
+TEST_F(StartupTest, DispatchingDisabledStaysIdle) {
+    FakeNotifications service;
+    WriteIni(QStringLiteral("UTILIZAWHATSAP"), QStringLiteral("0"));
+    Create();
+    EXPECT_FALSE(form->DispatchTimer()->isActive());
+    EXPECT_EQ(engine->qrStarts, 0);
+    if (!service.Registered())
+        GTEST_SKIP() << "no session bus for the notice";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !service.Received().empty(); }, 5000));
+    ASSERT_EQ(service.Received().size(), 1u);
+    EXPECT_EQ(service.Received()[0].body, QStringLiteral("MONITOR DE DISPAROS PARALIZADO"));
+    EXPECT_EQ(service.Received()[0].appName, QStringLiteral("VALDORIS CHATBOT MONITOR PARALIZADO"));
+}
+
+TEST_F(StartupTest, IntervalThatIsNoNumberIsKeptAsTyped) {
+    WriteIni(QStringLiteral("INTERVALODISPARO"), QStringLiteral("abc"));
+    WriteIni(QStringLiteral("NAOAPAGAMENSAGENS"), QStringLiteral("1"));
+    Create();
+    EXPECT_EQ(form->DispatchTimer()->interval(), 60000);
+    EXPECT_EQ(Child<QLineEdit>("intervalo")->text(), QStringLiteral("abc"));
+    EXPECT_TRUE(Child<QCheckBox>("CheckBox1")->isChecked());
+
+    EXPECT_TRUE(form->Finalizar(false));
+    EXPECT_EQ(engine->shutDowns, 1);
+    TIniFile ini(IniPath());
+    EXPECT_EQ(ini.ReadString(QStringLiteral("GERAL"), QStringLiteral("INTERVALODISPARO")), QStringLiteral("abc"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("GERAL"), QStringLiteral("UTILIZAWHATSAP")), QStringLiteral("1"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("GERAL"), QStringLiteral("NAOAPAGAMENSAGENS")), QStringLiteral("1"));
+}
+
+TEST_F(StartupTest, DeclinedExitKeepsRunningWithSettingsSaved) {
+    Create();
+    engine->shutDownAnswer = false;
+    Child<QLineEdit>("intervalo")->setText(QStringLiteral("15"));
+    EXPECT_FALSE(form->Finalizar(true));
+    EXPECT_TRUE(engine->lastShutDownWarning);
+    EXPECT_EQ(TIniFile(IniPath()).ReadString(QStringLiteral("GERAL"), QStringLiteral("INTERVALODISPARO")),
+              QStringLiteral("15"));
+}
+
+TEST_F(StartupTest, ReadyEngineNeedsNoLogin) {
+    Create(true);
+    EXPECT_EQ(engine->qrStarts, 0);
+    EXPECT_TRUE(form->DispatchTimer()->isActive());
+}
+
+TEST_F(StartupTest, InternalTestModeShowsInTheLabel) {
+    QFile tool(home.filePath(QStringLiteral("mensora-devtool")));
+    ASSERT_TRUE(tool.open(QIODevice::WriteOnly));
+    tool.close();
+    Create();
+    EXPECT_TRUE(Child<QLabel>("lbversao")->text().endsWith(QStringLiteral(" MODO TESTE INTERNO")));
+    form->SetParametros({QStringLiteral("db.example"), QStringLiteral("outro"), QStringLiteral("1")});
+    form->DispatchTimer()->stop();
+    form->timerdisparoTimer();
+    EXPECT_EQ(form->Conexao().hostName(), QStringLiteral("localhost"));
+}
+
+TEST_F(StartupTest, ConnectedShowsOnline) {
+    Create(true);
+    engine->OnConnected();
+    EXPECT_EQ(Child<QLabel>("lblStatus")->text(), QStringLiteral("ONLINE"));
+}
+
+} // namespace
