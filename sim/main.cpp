@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
     const QCommandLineOption accountsOption(
         QStringLiteral("accounts"),
         QStringLiteral("File of the numbers that exist on the service (digits with country code, "
-                       "separated by blanks, commas or lines; # starts a comment)."),
+                       "one per line or separated by commas; # starts a comment)."),
         QStringLiteral("FILE"));
     parser.addOptions({portOption, autoPairOption, accountsOption});
     parser.process(app);

@@ -99,21 +99,25 @@ QString chatIdFor(const QString& idOrNumber) {
 }
 
 QStringList readAccounts(const QString& text, QString* error) {
-    QJsonArray numbers;
-    static const QRegularExpression separators(QStringLiteral("[,;\\s]+"));
-    for (QString line : text.split(QLatin1Char('\n'))) {
-        line = line.section(QLatin1Char('#'), 0, 0);
-        for (const auto& entry : line.split(separators, Qt::SkipEmptyParts))
-            numbers.append(entry);
-    }
-    SimState probe;
-    const Outcome outcome = probe.setAccounts({{QStringLiteral("numbers"), numbers}});
-    if (!outcome.ok()) {
-        *error = outcome.error;
-        return {};
-    }
+    QStringList accounts;
     error->clear();
-    return outcome.data.value(QLatin1String("accounts")).toVariant().toStringList();
+    static const QRegularExpression separators(QStringLiteral("[,;]"));
+    for (const QString& line : text.split(QLatin1Char('\n'))) {
+        for (const QString& entry :
+             line.section(QLatin1Char('#'), 0, 0).split(separators, Qt::SkipEmptyParts)) {
+            if (entry.trimmed().isEmpty())
+                continue;
+            const auto number = accountNumber(entry);
+            if (!number) {
+                *error = QStringLiteral("\"%1\" is not a phone number with country code (8 to 15 digits)")
+                             .arg(entry.trimmed());
+                return {};
+            }
+            if (!accounts.contains(*number))
+                accounts.append(*number);
+        }
+    }
+    return accounts;
 }
 
 SimState::SimState(Config config)

@@ -172,8 +172,9 @@ private:
 QString chatIdFor(const QString& idOrNumber);
 // Digits of the user part of an identifier or number.
 QString digitsOf(const QString& idOrNumber);
-// The account numbers of an accounts file: numbers separated by blanks, commas or line
-// breaks, "#" starting a comment. Empty with *error set when an entry is not a number.
+// The account numbers of an accounts file: numbers separated by commas, semicolons or line
+// breaks (blanks, "+", "-" and parentheses inside a number are allowed), "#" starting a
+// comment. Empty with *error set when an entry is not a number.
 QStringList readAccounts(const QString& text, QString* error);
 
 } // namespace chatsim
