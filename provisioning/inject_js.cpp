@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QSaveFile>
+#include <QScopedValueRollback>
 #include <QTextStream>
 #include <optional>
 #include <utility>
@@ -81,6 +82,11 @@ QString ZAvozizJS::TempFilePath() {
 }
 
 bool ZAvozizJS::UpdateNow() {
+    // A download keeps events running, so a timer may ask again meanwhile: that call
+    // leaves the load in progress alone.
+    if (FUpdating)
+        return false;
+    const QScopedValueRollback updating(FUpdating, true);
     bool loaded = false;
     if (!FAutoUpdate) {
         loaded = AtualizarInternamente(Tup_Local);

@@ -86,6 +86,7 @@ private:
     bool FAutoUpdate = true;
     int FAutoUpdateTimeOut = 10;
     bool FReady = false;
+    bool FUpdating = false;
     QString FJSURL;
     QStringList FJSScript;
     ZAvozizJSDefine FInjectJSDefine;

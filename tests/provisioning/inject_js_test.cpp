@@ -320,6 +320,7 @@ TEST_F(InjectJs, ValidLocalScriptSurvivesEveryBadDownload) {
     js->SetAutoUpdateTimeOut(1);
     for (const auto& c : cases) {
         m_server.Set(c.mode, c.body);
+        const int requestsBefore = m_server.Requests();
         m_minutesLater += 51; // each load records its time: the next one is due 51 minutes on
         QElapsedTimer elapsed;
         elapsed.start();
@@ -328,8 +329,9 @@ TEST_F(InjectJs, ValidLocalScriptSurvivesEveryBadDownload) {
         EXPECT_TRUE(js->Ready()) << c.name;
         EXPECT_EQ(js->JSScript(), local) << c.name;
         EXPECT_TRUE(ReadFile(PathJs()).endsWith(ScriptBytes(local))) << c.name;
+        // Qt may repeat a request whose answer was cut off, so only "asked" is certain.
+        EXPECT_GT(m_server.Requests(), requestsBefore) << c.name;
     }
-    EXPECT_EQ(m_server.Requests(), 4);
 }
 
 TEST_F(InjectJs, DownloadFailureWhileHoldingAScriptRewritesIt) {
