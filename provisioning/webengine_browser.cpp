@@ -92,8 +92,10 @@ std::pair<quint64, quint64> SystemMemory() {
     quint64 available = 0;
     if (!meminfo.open(QIODevice::ReadOnly))
         return {0, 0};
-    while (!meminfo.atEnd()) {
-        const QList<QByteArray> fields = meminfo.readLine().simplified().split(' ');
+    // A /proc file reports no size: read it whole rather than testing for its end.
+    const QList<QByteArray> lines = meminfo.readAll().split('\n');
+    for (const QByteArray& line : lines) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
         if (fields.size() < 2)
             continue;
         if (fields.at(0) == "MemTotal:")
