@@ -253,8 +253,9 @@ void TFrmConsole::closeEvent(QCloseEvent* event) {
 void TFrmConsole::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized)) {
+        // After the state change has finished: showMinimized() shows the window again last.
         setWindowState(windowState() & ~Qt::WindowMinimized);
-        hide();
+        QMetaObject::invokeMethod(this, &QWidget::hide, Qt::QueuedConnection);
     }
 }
 
@@ -774,4 +775,8 @@ void TFrmConsole::OnTimerGetQrCode() {
 }
 void TFrmConsole::Int_FrmQRCodeClose() {
     FQrCodeLogin->Int_FrmQRCodeClose();
+}
+
+void TFrmConsole::HideQrCodeForm() {
+    FrmQRCode->hide();
 }

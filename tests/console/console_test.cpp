@@ -288,7 +288,9 @@ TEST_F(ConsoleTest, DisconnectClosesTheBrowserAndStopsBrowserKeepsIt) {
 TEST_F(ConsoleTest, WindowHidesInsteadOfClosingOrMinimizing) {
     console->show();
     console->showMinimized();
+    QCoreApplication::processEvents();
     EXPECT_FALSE(console->isVisible());
+    EXPECT_FALSE(console->isMinimized());
     console->show();
     EXPECT_FALSE(console->close());
     EXPECT_FALSE(console->isVisible());
