@@ -1,5 +1,6 @@
 #include "console/command_scripts.h"
 
+#include "console/classes.h"
 #include "support/languages.h"
 #include "support/zavoziz_error.h"
 
@@ -460,6 +461,22 @@ TEST(CommandScripts, ReadMessagesAndDeleteQueuesSeenThenDelete) {
     EXPECT_EQ(console.executed[1].script, u"window.WAPI.deleteConversation(\"5511999@c.us\")"_qs);
     EXPECT_FALSE(console.executed[0].direct);
     EXPECT_FALSE(console.executed[1].direct);
+}
+
+TEST(CommandScripts, APhoneBookReachesTheEngineAndIsFreedAfterwards) {
+    const QString reply = u"{\"result\":[{\"id\":\"5511999@c.us\",\"name\":\"Ana\"}]}"_qs;
+    QString seen;
+    ProcessPhoneBook(reply, [&seen](TRetornoAllContacts& contacts) {
+        ASSERT_EQ(contacts.result().size(), 1u);
+        seen = contacts.result()[0]->Name();
+    });
+    EXPECT_EQ(seen, u"Ana"_qs);
+
+    // A failing handler gets its error back; the record still goes (the sanitizer build
+    // would report it otherwise).
+    EXPECT_THROW(ProcessPhoneBook(reply, [](TRetornoAllContacts&) { throw EZAvozizError(u"handler"_qs); }),
+                 EZAvozizError);
+    ProcessPhoneBook(reply, {}); // no handler assigned
 }
 
 } // namespace
