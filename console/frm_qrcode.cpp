@@ -81,8 +81,8 @@ void TFrmQRCode::SetView(QLabel* PImage) {
     // The code sits inside its margins, its label one margin larger than the picture with the
     // picture centred; the window then fits whichever image shows.
     const QSize picture = ui->Timg_QrCode->pixmap().size();
-    ui->Timg_QrCode->setGeometry(kImageMargin, kImageMargin, std::max(0, picture.width()) + kImageMargin,
-                                 std::max(0, picture.height()) + kImageMargin);
+    ui->Timg_QrCode->setGeometry(kImageMargin, kImageMargin, picture.width() + kImageMargin,
+                                 picture.height() + kImageMargin);
     const QRect shown = (placeholder ? ui->Timg_Animacao : ui->Timg_QrCode)->geometry();
     setFixedSize(shown.right() + 1 + shown.left(), shown.bottom() + 1 + shown.top());
 }
