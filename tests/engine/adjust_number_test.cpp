@@ -46,9 +46,9 @@ TEST_F(AdjustNumber, FormatInTurnsWrittenNumbersIntoIdentifiers) {
         {"(11) 91234-5678", "5511912345678@c.us"},
         {"11912345678", "5511912345678@c.us"},
         {"11 3456-7890", "551134567890@c.us"},
-        {"1134567890", "551134567890@c.us"},       // exactly area code + local number
-        {"55912345678", "55912345678@c.us"},       // 11 digits starting with 55: no second 55
-        {"5591234567", "5591234567@c.us"},         // the area code equals the country code
+        {"1134567890", "551134567890@c.us"},        // exactly area code + local number
+        {"55912345678", "55912345678@c.us"},        // 11 digits starting with 55: no second 55
+        {"5591234567", "5591234567@c.us"},          // the area code equals the country code
         {"551134567890@c.us", "551134567890@c.us"}, // already an identifier
         {"5511912345678", "5511912345678"},         // 12 digits or more: as given, no suffix
         {"120363012345678901@g.us", "120363012345678901@g.us"},
@@ -121,9 +121,9 @@ TEST_F(AdjustNumber, FormatOutLaysOutTheLocalNumber) {
         const char* input;
         const char* expected;
     } cases[] = {
-        {"551134567890", "+55 (11) 3456-7890"},    // eight digits: four-four
-        {"5511912345678", "+55 (11) 9.1234-5678"}, // nine digits: one-four-four
-        {"55113456", "+55 (11) 3456"},             // short: filled from the left
+        {"551134567890", "+55 (11) 3456-7890"},     // eight digits: four-four
+        {"5511912345678", "+55 (11) 9.1234-5678"},  // nine digits: one-four-four
+        {"55113456", "+55 (11) 3456"},              // short: filled from the left
         {"55119123456789", "+55 (11) 9.1234-5678"}, // too long: cut
         {"5", "+5 () "},
     };
