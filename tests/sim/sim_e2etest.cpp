@@ -8,6 +8,7 @@
 
 #include <QBuffer>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QImage>
 #include <QJsonDocument>
 #include <QSignalSpy>
@@ -85,6 +86,10 @@ protected:
         m_page.reset();
         m_view.reset();
         m_profile.reset();
+        // The network service writes its state when the profile goes; let it finish before
+        // the storage folder is removed.
+        const QString state = m_storage.filePath(QStringLiteral("storage/Network Persistent State"));
+        WaitUntil([&] { return QFile::exists(state); }, 3000);
     }
 
     QUrl Url(const QString& path) const { return m_server.baseUrl().resolved(QUrl(path)); }
