@@ -263,8 +263,8 @@ bool ZAvoziz::Auth(bool PRaise) {
     return connected;
 }
 
-QString ZAvoziz::StatusToStr() const {
-    switch (Fstatus) {
+QString StatusToStr(TStatusType PStatus) {
+    switch (PStatus) {
     case Inject_Initialized:
         return Txt(Txt_Status_Initialized);
     case Inject_Initializing:

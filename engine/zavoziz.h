@@ -37,6 +37,9 @@ using TOnGetCheckIsValidNumber = std::function<void(QObject* Sender, const QStri
 using TOnGetProfilePicThumb = std::function<void(QObject* Sender, const QString& Base64)>;
 template <class TRecord> using TOnRecord = std::function<void(TRecord* record)>;
 
+// The catalogue text of a status, in the current language.
+QString StatusToStr(TStatusType PStatus);
+
 // The messaging engine: every operation becomes a command script run in the chat page by the
 // one browser console, every answer of the page comes back as one of the events below. Events
 // are optional: an unassigned one is not raised. Records handed to events belong to the sender
@@ -50,7 +53,7 @@ public:
     // Disconnect's fallback runs once this long after the close request; the wait is given up
     // (and logged) at the bound.
     static constexpr int DisconnectFallbackMs = 6000;
-    static constexpr int DisconnectBoundMs = 15000;
+    static constexpr int DisconnectBoundMs = 12000;
     static constexpr int DestroyConsoleMs = 4000;
 
     // Raises EZAvozizError (CR LF + Txt_Engine_RuntimeNotStarted) when the browser runtime was
@@ -100,7 +103,7 @@ public:
     // PWarning: asks first and throws EAbort on No. Then disconnects behind a wait window,
     // releases the browser runtime and quits the application.
     void ShutDown(bool PWarning);
-    QString StatusToStr() const;
+    QString StatusToStr() const { return ::StatusToStr(Fstatus); }
     void Logtout();
     void ConsoleClear();
 

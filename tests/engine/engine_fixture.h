@@ -1,0 +1,38 @@
+#pragma once
+
+#include "engine/zavoziz.h"
+
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+// The browser runtime object for a whole test program: a home folder of its own (settings,
+// the simulator's js.abr as the injected script, the engine log switched on), Portuguese texts.
+// page: the chat page address written to the settings before the runtime starts (empty: the
+// default one).
+class EngineRuntimeEnvironment final : public ::testing::Environment {
+public:
+    explicit EngineRuntimeEnvironment(QString page = QString());
+    void SetUp() override;
+    void TearDown() override;
+
+    static QString Home();
+    // Creates and starts GlobalCEFApp over the home folder, with the engine log switched on
+    // (again, after a test has released it).
+    static void StartRuntime();
+    // Every engine log line written so far (all hourly files, in order).
+    static QString LogText();
+    static void ClearLog();
+
+private:
+    QString m_page;
+    QTemporaryDir m_home;
+};
+
+// The name of a status, for readable event logs.
+QString StatusName(TStatusType status);
+
+// Assigns every event of the engine to a recorder: each raised event adds one line, its name
+// and the values that matter ("OnGetStatus Server_Connecting", "OnErroAndWarning <error>|<info>").
+void RecordEvents(ZAvoziz& engine, QStringList& events);
