@@ -17,6 +17,10 @@ struct StateCase {
     bool restartedByMessage;
 };
 
+void PrintTo(const StateCase& c, std::ostream* os) {
+    *os << "state " << int(c.situacao);
+}
+
 class BotConversaStateTest : public ::testing::TestWithParam<StateCase> {};
 
 TEST_P(BotConversaStateTest, StateDrivesTimerAndNotification) {

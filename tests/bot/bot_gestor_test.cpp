@@ -110,6 +110,10 @@ struct LimitCase {
     TSituacaoConversa situacao;
 };
 
+void PrintTo(const LimitCase& c, std::ostream* os) {
+    *os << "password '" << c.senha << "' body '" << c.body << "'";
+}
+
 class BotManagerLimitTest : public BotManagerTest, public ::testing::WithParamInterface<LimitCase> {};
 
 TEST_P(BotManagerLimitTest, TwentyFirstPartnerWaitsUnlessAdministrator) {
