@@ -1,12 +1,14 @@
 #include "app/principal_mensora.h"
 
 #include "app/desktop_notice.h"
+#include "bot/bot_gestor.h"
 #include "console/classes.h"
 #include "provisioning/ini_file.h"
 #include "provisioning/program_dir.h"
 #include "ui_principal_mensora.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QEvent>
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -88,6 +90,7 @@ TForm_Mensora::TForm_Mensora(std::unique_ptr<TMonitorEngine> engine, QWidget* pa
     , timerdisparo(new QTimer(this))
     , TimerGLOBAL(new QTimer(this))
     , FCheckTimeout(new QTimer(this)) {
+    Q_INIT_RESOURCE(mensora); // resources of a static library are not registered on their own
     ui->setupUi(this);
     setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
@@ -161,6 +164,11 @@ void TForm_Mensora::FormCreate() {
         timerdisparo->stop();
         return;
     }
+    gestor = new TBotManager(this);
+    gestor->OnInteracao = [this](TBotConversa* Conversa) { GestorInteracao(Conversa); };
+    gestor->Simultaneos = 20;
+    gestor->SenhaADM = QStringLiteral("KWZ468");
+    gestor->TempoInatividade = 300000;
     try {
         if (!Inject1->TestConnect() && !Inject1->Auth(false)) {
             Inject1->SetFormQrCodeType(Ft_Http);
@@ -549,6 +557,18 @@ void TForm_Mensora::Chatdeconversas1Click() {
 void TForm_Mensora::Refazerloginwhatsap1Click() {
     iniciaChatboot();
     TimerGLOBAL->start();
+}
+
+void TForm_Mensora::GestorInteracao(TBotConversa*) {
+    hide();
+    TrayIcon1->show();
+}
+
+// The close icon ends the program without saving or shutting the engine down; only
+// "Finalizar" does both.
+void TForm_Mensora::closeEvent(QCloseEvent* event) {
+    QWidget::closeEvent(event);
+    QCoreApplication::quit();
 }
 
 void TForm_Mensora::Inject1Connected() { ui->lblStatus->setText(QStringLiteral("ONLINE")); }

@@ -13,6 +13,8 @@
 class QMenu;
 class QSystemTrayIcon;
 class QTimer;
+class TBotConversa;
+class TBotManager;
 class TDesktopNotice;
 class TReturnCheckNumber;
 
@@ -55,6 +57,7 @@ public:
     void Chatdeconversas1Click();
     void Refazerloginwhatsap1Click();
     void Inject1Connected();
+    void GestorInteracao(TBotConversa* Conversa);
     void iniciaChatboot() {}
     void TimerGLOBALTimer() {}
 
@@ -65,8 +68,11 @@ public:
     TDesktopNotice* Notices() const { return FNotice; }
     QSqlDatabase Conexao() const { return erp; }
 
+    TBotManager* Gestor() const { return gestor; }
+
 protected:
     void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     struct TNotice {
@@ -107,6 +113,7 @@ private:
     QSystemTrayIcon* TrayIcon1 = nullptr;
     QMenu* PopupMenu1 = nullptr;
     TDesktopNotice* FNotice = nullptr;
+    TBotManager* gestor = nullptr;
 
     std::vector<TNotice> FPendentes;
     size_t FCursor = 0;

@@ -186,9 +186,8 @@ TEST_F(DispatchTest, HostileValuesStayData) {
     db->AddCustomer(2, QStringLiteral("Outro"), QStringLiteral("(11) 91234-0002"));
     const QString text = QStringLiteral("aspas \" e ' e \\ barra; update cliente set id_whatsap='x'");
     const int n1 = db->AddNotice(1, QStringLiteral("X' OR '1'='1"), QStringLiteral("t"), text);
-    engine->autoAnswer = nullptr;
-
     CreateForm(db->Parametros());
+    engine->autoAnswer = nullptr;
     form->timerdisparoTimer();
     ASSERT_EQ(engine->checks.size(), 1);
     // The service answers with an identifier that would close the SQL string.
@@ -207,7 +206,6 @@ TEST_F(DispatchTest, HostileValuesStayData) {
 TEST_F(DispatchTest, EngineErrorMarksTheCustomer) {
     db->AddCustomer(1, QStringLiteral("Ana"), QStringLiteral("(11) 91234-0001"));
     db->AddNotice(1, QStringLiteral("AVISO"), QStringLiteral("t"), QStringLiteral("x"));
-    engine = nullptr;
     CreateForm(db->Parametros());
     engine->autoAnswer = [this](const QString&) {
         engine->OnErroAndWarning(QStringLiteral("Número inválido"), QStringLiteral("x"));

@@ -1,4 +1,5 @@
 #include "app/principal_mensora.h"
+#include "bot/bot_gestor.h"
 #include "provisioning/ini_file.h"
 #include "tests/app/fake_monitor_engine.h"
 #include "tests/app/fake_notifications.h"
@@ -79,6 +80,7 @@ TEST_F(StartupTest, DispatchingDisabledStaysIdle) {
     Create();
     EXPECT_FALSE(form->DispatchTimer()->isActive());
     EXPECT_EQ(engine->qrStarts, 0);
+    EXPECT_EQ(form->Gestor(), nullptr);
     if (!service.Registered())
         GTEST_SKIP() << "no session bus for the notice";
     ASSERT_TRUE(QTest::qWaitFor([&] { return !service.Received().empty(); }, 5000));
@@ -117,6 +119,10 @@ TEST_F(StartupTest, ReadyEngineNeedsNoLogin) {
     Create(true);
     EXPECT_EQ(engine->qrStarts, 0);
     EXPECT_TRUE(form->DispatchTimer()->isActive());
+    ASSERT_NE(form->Gestor(), nullptr);
+    EXPECT_EQ(form->Gestor()->Simultaneos, 20);
+    EXPECT_EQ(form->Gestor()->SenhaADM, QStringLiteral("KWZ468"));
+    EXPECT_EQ(form->Gestor()->TempoInatividade, 300000);
 }
 
 TEST_F(StartupTest, InternalTestModeShowsInTheLabel) {

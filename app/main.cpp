@@ -1,0 +1,103 @@
+#include "app/principal_mensora.h"
+#include "app/zavoziz_monitor_engine.h"
+#include "provisioning/config_cef.h"
+
+#include <QApplication>
+#include <QSocketNotifier>
+#include <csignal>
+#include <cstdio>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+const char* const kUsage =
+    "Usage: mensora [HOST [DATABASE [PORT [USER [PASSWORD [COMPANY [WHATSAP [MODULE]]]]]]]]\n"
+    "\n"
+    "Sends the ERP's queued notices to its customers over the chat service and writes the\n"
+    "outcome back to the ERP's MySQL database. Lives in the notification area.\n"
+    "\n"
+    "Positional parameters (as the ERP passes them; missing ones are empty):\n"
+    "  HOST      database host; when empty, parameters 1 to 5 are ignored and the\n"
+    "            connection uses localhost:3306, database erp\n"
+    "  DATABASE  database name\n"
+    "  PORT      database port\n"
+    "  USER      database user\n"
+    "  PASSWORD  database password\n"
+    "  COMPANY   company code in table parametros (default 1)\n"
+    "  WHATSAP, MODULE  stored, not used\n"
+    "\n"
+    "Settings: ERP.INI beside the program (or in $MENSORA_HOME), section GERAL:\n"
+    "  UTILIZAWHATSAP=1|0  NAOAPAGAMENSAGENS=1|0  INTERVALODISPARO=seconds\n"
+    "Browser and chat page: ConfZAvoziz.ini in the same folder (section Servico: Pagina, Script).\n"
+    "\n"
+    "  --help     show this text\n"
+    "  --version  show the program's version\n";
+
+int g_signalPipe[2] = {-1, -1};
+
+void OnTerminationSignal(int) {
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(g_signalPipe[1], &byte, 1);
+}
+
+// SIGTERM and SIGINT end the program in order, as "Finalizar" does but without the question.
+void InstallTerminationHandler(TForm_Mensora& form) {
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) != 0)
+        return;
+    auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, &form);
+    QObject::connect(notifier, &QSocketNotifier::activated, &form, [&form, notifier] {
+        char byte = 0;
+        [[maybe_unused]] const ssize_t got = ::read(g_signalPipe[0], &byte, 1);
+        notifier->setEnabled(false);
+        form.Finalizar(false);
+    });
+    struct sigaction action {};
+    action.sa_handler = OnTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+}
+
+int RunMonitor(int& argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("MONITOR VD"));
+    QApplication::setApplicationVersion(QStringLiteral(MENSORA_VERSION));
+    // The program lives in the tray: hidden windows closing must not end it.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    QStringList params;
+    for (int i = 1; i < argc && i <= 8; ++i)
+        params << QString::fromLocal8Bit(argv[i]);
+    TForm_Mensora form(std::make_unique<TZAvozizMonitorEngine>());
+    form.SetParametros(params);
+    InstallTerminationHandler(form);
+    return QApplication::exec();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc > 1 && (qstrcmp(argv[1], "--help") == 0 || qstrcmp(argv[1], "-h") == 0)) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (argc > 1 && qstrcmp(argv[1], "--version") == 0) {
+        std::printf("mensora %s\n", MENSORA_VERSION);
+        return 0;
+    }
+    int status = 0;
+    try {
+        CreateGlobalCEFApp();
+        if (GlobalCEFApp->StartMainProcess())
+            status = RunMonitor(argc, argv);
+        else
+            status = 1;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "mensora: %s\n", e.what());
+        status = 1;
+    }
+    DestroyGlobalCEFApp();
+    return status;
+}
