@@ -18,6 +18,7 @@ services_start_mariadb() {
     --auth-root-authentication-method=normal --skip-test-db >"$services_tmp/mysql-install.log" 2>&1
   mariadbd --no-defaults --datadir="$data" --socket="$sock" --port="$port" --bind-address=127.0.0.1 \
     --pid-file="$services_tmp/mysql.pid" --user="$(id -un)" --skip-log-bin --innodb-buffer-pool-size=64M \
+    --character-set-server=utf8mb4 --collation-server=utf8mb4_general_ci \
     --log-error="$services_tmp/mysql.err" &
   services_mysql_pid=$!
   local i

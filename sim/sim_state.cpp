@@ -138,6 +138,7 @@ void SimState::reset() {
     m_qrCode.clear();
     m_counter = 0;
     m_messages.clear();
+    m_sent.clear();
     m_chatIds.clear();
     m_groups.clear();
     m_pendingCalls.clear();
@@ -308,9 +309,7 @@ QJsonArray SimState::logJson() const {
 
 QJsonArray SimState::messagesJson() const {
     QJsonArray sent;
-    for (const auto& message : m_messages) {
-        if (!message.fromMe)
-            continue;
+    for (const auto& message : m_sent) {
         QJsonObject item = message.extra;
         item.insert(QStringLiteral("id"), message.id);
         item.insert(QStringLiteral("to"), message.chatId);
@@ -574,6 +573,7 @@ Outcome SimState::sendMessage(Message message) {
     message.t = nowSeconds();
     touchChat(message.chatId);
     m_messages.append(message);
+    m_sent.append(message);
     return Outcome::accepted({{QStringLiteral("id"), message.id}});
 }
 

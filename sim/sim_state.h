@@ -162,6 +162,8 @@ private:
     QString m_qrCode;
     qint64 m_counter = 0;
     QList<Message> m_messages;
+    // Every message the account sent, kept when its chat is cleared or deleted.
+    QList<Message> m_sent;
     QStringList m_chatIds;
     QList<Group> m_groups;
     QStringList m_pendingCalls;
