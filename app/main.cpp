@@ -70,10 +70,14 @@ int RunMonitor(int& argc, char** argv) {
     QStringList params;
     for (int i = 1; i < argc && i <= 8; ++i)
         params << QString::fromLocal8Bit(argv[i]);
-    TForm_Mensora form(std::make_unique<TZAvozizMonitorEngine>());
-    form.SetParametros(params);
-    InstallTerminationHandler(form);
-    return QApplication::exec();
+    auto form = std::make_unique<TForm_Mensora>(std::make_unique<TZAvozizMonitorEngine>());
+    form->SetParametros(params);
+    InstallTerminationHandler(*form);
+    const int status = QApplication::exec();
+    form.reset();
+    // The browser profile must not outlive the application object.
+    DestroyGlobalCEFApp();
+    return status;
 }
 
 } // namespace
