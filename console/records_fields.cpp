@@ -63,8 +63,8 @@ QString TypeName(QJsonValue::Type type) {
     return u"nothing"_s;
 }
 
-[[noreturn]] void Mismatch(QJsonValueConstRef value, const QString& wanted) {
-    throw TJsonDecodeError(TypeName(value.type()) + u" where "_s + wanted + u" was expected"_s);
+[[noreturn]] void Mismatch(QJsonValue::Type type, const QString& wanted) {
+    throw TJsonDecodeError(TypeName(type) + u" where "_s + wanted + u" was expected"_s);
 }
 
 // A number as text: whole numbers without exponent, others in their shortest exact form.
@@ -75,10 +75,20 @@ QString NumberText(QJsonValueConstRef value) {
     return QString::number(number, 'g', QLocale::FloatingPointShortest);
 }
 
+// Whether the options remove the member before it reaches its field.
+bool RemovedByOptions(const TJsonMember& member, TJsonOptions options) {
+    if (member.type == QJsonValue::String)
+        return options.testFlag(TJsonOption::IgnoreEmptyStrings) && member.value.toString().isEmpty();
+    if (member.type == QJsonValue::Array)
+        return options.testFlag(TJsonOption::IgnoreEmptyArrays) && member.value.toArray().isEmpty();
+    return false;
+}
+
 // The text form of a scalar member, which the text and number fields convert from. Returns
 // false when the member is to be skipped (an empty string the options remove, an object).
-bool ScalarText(QJsonValueConstRef value, TJsonOptions options, const QString& wanted, QString& text) {
-    switch (value.type()) {
+bool ScalarText(const TJsonMember& member, TJsonOptions options, const QString& wanted, QString& text) {
+    const QJsonValueConstRef value = member.value;
+    switch (member.type) {
     case QJsonValue::String:
         text = value.toString();
         return !(text.isEmpty() && options.testFlag(TJsonOption::IgnoreEmptyStrings));
@@ -92,13 +102,13 @@ bool ScalarText(QJsonValueConstRef value, TJsonOptions options, const QString& w
     case QJsonValue::Undefined:
         return false;
     case QJsonValue::Array:
-        if (value.toArray().isEmpty() && options.testFlag(TJsonOption::IgnoreEmptyArrays))
+        if (RemovedByOptions(member, options))
             return false;
         break;
     case QJsonValue::Null:
         break;
     }
-    Mismatch(value, wanted);
+    Mismatch(member.type, wanted);
 }
 
 [[noreturn]] void NotANumber(const QString& text) {
@@ -106,14 +116,14 @@ bool ScalarText(QJsonValueConstRef value, TJsonOptions options, const QString& w
 }
 
 template <class Enum, size_t N>
-void DecodeEnum(Enum& field, QJsonValueConstRef value, TJsonOptions options,
+void DecodeEnum(Enum& field, const TJsonMember& member, TJsonOptions options,
                 const std::array<QString, N>& names) {
-    if (value.isNull()) {
+    if (member.type == QJsonValue::Null) {
         field = Enum{};
         return;
     }
     QString text;
-    if (!ScalarText(value, options, u"a name"_s, text))
+    if (!ScalarText(member, options, u"a name"_s, text))
         return;
     for (size_t i = 0; i < N; ++i) {
         if (names[i].compare(text, Qt::CaseInsensitive) == 0) {
@@ -189,7 +199,11 @@ const TFieldDesc* TClassInfo::Find(QStringView key) const {
     const size_t mask = m_slots.size() - 1;
     const size_t hash = FoldedHash(key);
     for (size_t i = hash & mask; m_slots[i].field; i = (i + 1) & mask) {
-        if (m_slots[i].hash == hash && key.compare(m_slots[i].field->Key(), Qt::CaseInsensitive) == 0)
+        if (m_slots[i].hash != hash)
+            continue;
+        // Keys nearly always come in their declared spelling: try the cheap comparison first.
+        const QLatin1StringView fieldKey = m_slots[i].field->Key();
+        if (key == fieldKey || key.compare(fieldKey, Qt::CaseInsensitive) == 0)
             return m_slots[i].field;
     }
     return nullptr;
@@ -228,7 +242,7 @@ void DecodeObject(TJsonRecord& record, const QJsonObject& object, TJsonOptions o
         const QString key = it.key();
         if (const TFieldDesc* field = info.Find(key)) {
             try {
-                field->decode(record, it.value(), options);
+                field->decode(record, TJsonMember(it.value()), options);
             } catch (const TJsonDecodeError& error) {
                 throw TJsonDecodeError(info.ClassName() + u'.' + key + u": "_s +
                                        QString::fromUtf8(error.what()));
@@ -244,23 +258,23 @@ QJsonObject EncodeObject(const TJsonRecord& record) {
     return object;
 }
 
-void DecodeField(QString& field, QJsonValueConstRef value, TJsonOptions options) {
-    if (value.isNull()) {
+void DecodeField(QString& field, const TJsonMember& member, TJsonOptions options) {
+    if (member.type == QJsonValue::Null) {
         field.clear();
         return;
     }
     QString text;
-    if (ScalarText(value, options, u"a text"_s, text))
+    if (ScalarText(member, options, u"a text"_s, text))
         field = std::move(text);
 }
 
-void DecodeField(qint32& field, QJsonValueConstRef value, TJsonOptions options) {
-    if (value.isNull()) {
+void DecodeField(qint32& field, const TJsonMember& member, TJsonOptions options) {
+    if (member.type == QJsonValue::Null) {
         field = 0;
         return;
     }
     QString text;
-    if (!ScalarText(value, options, u"an integer"_s, text))
+    if (!ScalarText(member, options, u"an integer"_s, text))
         return;
     bool ok = false;
     const qint32 number = text.toInt(&ok);
@@ -269,17 +283,17 @@ void DecodeField(qint32& field, QJsonValueConstRef value, TJsonOptions options) 
     field = number;
 }
 
-void DecodeField(double& field, QJsonValueConstRef value, TJsonOptions options) {
-    if (value.isDouble()) {
-        field = value.toDouble();
+void DecodeField(double& field, const TJsonMember& member, TJsonOptions options) {
+    if (member.type == QJsonValue::Double) {
+        field = member.value.toDouble();
         return;
     }
-    if (value.isNull()) {
+    if (member.type == QJsonValue::Null) {
         field = 0;
         return;
     }
     QString text;
-    if (!ScalarText(value, options, u"a number"_s, text))
+    if (!ScalarText(member, options, u"a number"_s, text))
         return;
     bool ok = false;
     const double number = QLocale::c().toDouble(text, &ok);
@@ -288,17 +302,17 @@ void DecodeField(double& field, QJsonValueConstRef value, TJsonOptions options) 
     field = number;
 }
 
-void DecodeField(bool& field, QJsonValueConstRef value, TJsonOptions options) {
-    if (value.isBool()) {
-        field = value.toBool();
+void DecodeField(bool& field, const TJsonMember& member, TJsonOptions options) {
+    if (member.type == QJsonValue::Bool) {
+        field = member.value.toBool();
         return;
     }
-    if (value.isNull()) {
+    if (member.type == QJsonValue::Null) {
         field = false;
         return;
     }
     QString text;
-    if (!ScalarText(value, options, u"a Boolean"_s, text))
+    if (!ScalarText(member, options, u"a Boolean"_s, text))
         return;
     if (text.compare(u"true"_s, Qt::CaseInsensitive) == 0 ||
         text.compare(u"false"_s, Qt::CaseInsensitive) == 0) {
@@ -312,23 +326,28 @@ void DecodeField(bool& field, QJsonValueConstRef value, TJsonOptions options) {
     field = number != 0;
 }
 
-void DecodeField(QStringList& field, QJsonValueConstRef value, TJsonOptions options) {
-    switch (value.type()) {
+void DecodeField(QStringList& field, const TJsonMember& member, TJsonOptions options) {
+    switch (member.type) {
     case QJsonValue::Array: {
-        const QJsonArray array = value.toArray();
+        const QJsonArray array = member.value.toArray();
         if (array.isEmpty() && options.testFlag(TJsonOption::IgnoreEmptyArrays))
             return;
         QStringList texts;
         texts.reserve(array.size());
         for (const QJsonValueConstRef element : array) {
-            if (element.isString())
+            switch (const QJsonValue::Type type = element.type()) {
+            case QJsonValue::String:
                 texts.append(element.toString());
-            else if (element.isDouble())
+                break;
+            case QJsonValue::Double:
                 texts.append(NumberText(element));
-            else if (element.isBool())
+                break;
+            case QJsonValue::Bool:
                 texts.append(element.toBool() ? u"true"_s : u"false"_s);
-            else
-                RejectElement(element);
+                break;
+            default:
+                RejectElement(type);
+            }
         }
         field = std::move(texts);
         return;
@@ -339,16 +358,16 @@ void DecodeField(QStringList& field, QJsonValueConstRef value, TJsonOptions opti
         field.clear();
         return;
     default:
-        RejectForArray(value, options);
+        RejectForArray(member, options);
     }
 }
 
-void DecodeField(TTypeHeader& field, QJsonValueConstRef value, TJsonOptions options) {
-    DecodeEnum(field, value, options, TypeHeaderNames());
+void DecodeField(TTypeHeader& field, const TJsonMember& member, TJsonOptions options) {
+    DecodeEnum(field, member, options, TypeHeaderNames());
 }
 
-void DecodeField(TTypeNumber& field, QJsonValueConstRef value, TJsonOptions options) {
-    DecodeEnum(field, value, options, TypeNumberNames());
+void DecodeField(TTypeNumber& field, const TJsonMember& member, TJsonOptions options) {
+    DecodeEnum(field, member, options, TypeNumberNames());
 }
 
 QJsonValue EncodeField(const QString& field) {
@@ -379,20 +398,16 @@ QJsonValue EncodeField(TTypeNumber field) {
     return TypeNumberNames()[field];
 }
 
-void RejectForRecord(QJsonValueConstRef value, TJsonOptions options) {
-    if (value.isString() && value.toString().isEmpty() && options.testFlag(TJsonOption::IgnoreEmptyStrings))
-        return;
-    if (value.isArray() && value.toArray().isEmpty() && options.testFlag(TJsonOption::IgnoreEmptyArrays))
-        return;
-    Mismatch(value, u"an object"_s);
+void RejectForRecord(const TJsonMember& member, TJsonOptions options) {
+    if (!RemovedByOptions(member, options))
+        Mismatch(member.type, u"an object"_s);
 }
 
-void RejectForArray(QJsonValueConstRef value, TJsonOptions options) {
-    if (value.isString() && value.toString().isEmpty() && options.testFlag(TJsonOption::IgnoreEmptyStrings))
-        return;
-    Mismatch(value, u"an array"_s);
+void RejectForArray(const TJsonMember& member, TJsonOptions options) {
+    if (!RemovedByOptions(member, options))
+        Mismatch(member.type, u"an array"_s);
 }
 
-void RejectElement(QJsonValueConstRef value) {
-    throw TJsonDecodeError(TypeName(value.type()) + u" cannot be an element of this array"_s);
+void RejectElement(QJsonValue::Type type) {
+    throw TJsonDecodeError(TypeName(type) + u" cannot be an element of this array"_s);
 }

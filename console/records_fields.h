@@ -44,12 +44,22 @@ public:
 
 template <class T> using TRecordArray = std::vector<std::unique_ptr<T>>;
 
+// One member value with its type, read once: every type test is a call into the JSON library.
+struct TJsonMember {
+    QJsonValueConstRef value;
+    QJsonValue::Type type;
+
+    explicit TJsonMember(QJsonValueConstRef ref)
+        : value(ref)
+        , type(ref.type()) {}
+};
+
 class TJsonRecord;
 
 // One field: its declared name ("FBody") and how to read it from and write it to JSON.
 struct TFieldDesc {
     QLatin1StringView name;
-    void (*decode)(TJsonRecord& record, QJsonValueConstRef value, TJsonOptions options);
+    void (*decode)(TJsonRecord& record, const TJsonMember& member, TJsonOptions options);
     QJsonValue (*encode)(const TJsonRecord& record);
 
     QLatin1StringView Key() const { return name.sliced(1); }
@@ -112,13 +122,13 @@ QJsonObject EncodeObject(const TJsonRecord& record);
 
 // Per field type: decoding of one member value (throws TJsonDecodeError on a mismatch) and
 // encoding for ToJsonString.
-void DecodeField(QString& field, QJsonValueConstRef value, TJsonOptions options);
-void DecodeField(qint32& field, QJsonValueConstRef value, TJsonOptions options);
-void DecodeField(double& field, QJsonValueConstRef value, TJsonOptions options);
-void DecodeField(bool& field, QJsonValueConstRef value, TJsonOptions options);
-void DecodeField(QStringList& field, QJsonValueConstRef value, TJsonOptions options);
-void DecodeField(TTypeHeader& field, QJsonValueConstRef value, TJsonOptions options);
-void DecodeField(TTypeNumber& field, QJsonValueConstRef value, TJsonOptions options);
+void DecodeField(QString& field, const TJsonMember& member, TJsonOptions options);
+void DecodeField(qint32& field, const TJsonMember& member, TJsonOptions options);
+void DecodeField(double& field, const TJsonMember& member, TJsonOptions options);
+void DecodeField(bool& field, const TJsonMember& member, TJsonOptions options);
+void DecodeField(QStringList& field, const TJsonMember& member, TJsonOptions options);
+void DecodeField(TTypeHeader& field, const TJsonMember& member, TJsonOptions options);
+void DecodeField(TTypeNumber& field, const TJsonMember& member, TJsonOptions options);
 QJsonValue EncodeField(const QString& field);
 QJsonValue EncodeField(qint32 field);
 QJsonValue EncodeField(double field);
@@ -129,17 +139,17 @@ QJsonValue EncodeField(TTypeNumber field);
 
 // Values that a record or array field does not take: skipped when the options remove them,
 // otherwise a decoding error.
-void RejectForRecord(QJsonValueConstRef value, TJsonOptions options);
-void RejectForArray(QJsonValueConstRef value, TJsonOptions options);
-[[noreturn]] void RejectElement(QJsonValueConstRef value);
+void RejectForRecord(const TJsonMember& member, TJsonOptions options);
+void RejectForArray(const TJsonMember& member, TJsonOptions options);
+[[noreturn]] void RejectElement(QJsonValue::Type type);
 
 template <class R>
-void DecodeField(std::unique_ptr<R>& field, QJsonValueConstRef value, TJsonOptions options) {
-    switch (value.type()) {
+void DecodeField(std::unique_ptr<R>& field, const TJsonMember& member, TJsonOptions options) {
+    switch (member.type) {
     case QJsonValue::Object: {
         // Created empty: the nested class's own construction steps do not run.
         auto record = std::make_unique<R>();
-        DecodeObject(*record, value.toObject(), options);
+        DecodeObject(*record, member.value.toObject(), options);
         field = std::move(record);
         return;
     }
@@ -147,21 +157,22 @@ void DecodeField(std::unique_ptr<R>& field, QJsonValueConstRef value, TJsonOptio
         field.reset();
         return;
     default:
-        RejectForRecord(value, options);
+        RejectForRecord(member, options);
     }
 }
 
-template <class R> void DecodeField(TRecordArray<R>& field, QJsonValueConstRef value, TJsonOptions options) {
-    switch (value.type()) {
+template <class R> void DecodeField(TRecordArray<R>& field, const TJsonMember& member, TJsonOptions options) {
+    switch (member.type) {
     case QJsonValue::Array: {
-        const QJsonArray array = value.toArray();
+        const QJsonArray array = member.value.toArray();
         if (array.isEmpty() && options.testFlag(TJsonOption::IgnoreEmptyArrays))
             return;
         TRecordArray<R> records;
         records.reserve(array.size());
         for (const QJsonValueConstRef element : array) {
-            if (!element.isObject())
-                RejectElement(element);
+            const QJsonValue::Type type = element.type();
+            if (type != QJsonValue::Object)
+                RejectElement(type);
             records.push_back(std::make_unique<R>());
             DecodeObject(*records.back(), element.toObject(), options);
         }
@@ -174,7 +185,7 @@ template <class R> void DecodeField(TRecordArray<R>& field, QJsonValueConstRef v
         field.clear();
         return;
     default:
-        RejectForArray(value, options);
+        RejectForArray(member, options);
     }
 }
 
@@ -198,8 +209,8 @@ template <auto Member, auto Getter = Member> TFieldDesc MakeField(QLatin1StringV
     using C = typename TMemberOf<Member>::Class;
     return TFieldDesc{
         name,
-        [](TJsonRecord& record, QJsonValueConstRef value, TJsonOptions options) {
-            DecodeField(std::invoke(Member, static_cast<C&>(record)), value, options);
+        [](TJsonRecord& record, const TJsonMember& member, TJsonOptions options) {
+            DecodeField(std::invoke(Member, static_cast<C&>(record)), member, options);
         },
         [](const TJsonRecord& record) {
             return EncodeField(std::invoke(Getter, static_cast<const C&>(record)));
