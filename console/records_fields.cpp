@@ -36,11 +36,15 @@ char16_t Fold(char16_t c) {
     return c < 0x80 ? c : QChar::toCaseFolded(c);
 }
 
-template <class Text> size_t FoldedHash(const Text& key) {
-    size_t hash = 14695981039346656037ull;
-    for (const QChar c : key)
-        hash = (hash ^ Fold(c.unicode())) * 1099511628211ull;
-    return hash;
+// A hash that ignores letter case and reads only a few letters: collisions among one class's
+// few dozen keys are rare and cost no more than one more comparison.
+size_t FoldedHash(QStringView key) {
+    const qsizetype size = key.size();
+    if (size == 0)
+        return 0;
+    const char16_t* text = key.utf16();
+    return size_t(size) * 1000003u ^ size_t(Fold(text[0])) * 8191u ^ size_t(Fold(text[size / 2])) * 131u ^
+           size_t(Fold(text[size - 1]));
 }
 
 QString TypeName(QJsonValue::Type type) {
@@ -186,7 +190,7 @@ TClassInfo::TClassInfo(QString className, const TClassInfo* base, std::span<cons
         size *= 2;
     std::vector<Slot> table(size);
     for (const TFieldDesc* field : m_fields) {
-        const size_t hash = FoldedHash(field->Key());
+        const size_t hash = FoldedHash(field->Key().toString());
         size_t i = hash & (size - 1);
         while (table[i].field)
             i = (i + 1) & (size - 1);
