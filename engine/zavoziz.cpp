@@ -228,6 +228,8 @@ bool ZAvoziz::ConsolePronto() {
         if (!FInjectJS->Ready())
             return false;
         FDestruido = false;
+        // The pending drop was for the previous console; it must not take the new one.
+        FDestroyTmr->stop();
         // The console frees itself once its browser has closed.
         FrmConsole = new TFrmConsole();
         AttachConsole(*FrmConsole);

@@ -1,9 +1,11 @@
 #include "tests/engine/engine_fixture.h"
 
 #include "console/classes.h"
+#include "console/console.h"
 #include "provisioning/config_cef.h"
 #include "provisioning/ini_file.h"
 #include "support/languages.h"
+#include "tests/common/wait.h"
 #include <QWidget> // config_cef.h returns a QPointer<QWidget>
 
 #include <QDir>
@@ -27,7 +29,7 @@ QString Count(const TChatList* chats) {
 
 } // namespace
 
-EngineRuntimeEnvironment::EngineRuntimeEnvironment(QString page)
+EngineRuntimeEnvironment::EngineRuntimeEnvironment(std::function<QString()> page)
     : m_page(std::move(page)) {}
 
 void EngineRuntimeEnvironment::SetUp() {
@@ -36,9 +38,9 @@ void EngineRuntimeEnvironment::SetUp() {
     qputenv("MENSORA_HOME", g_home.toUtf8());
     ASSERT_TRUE(QFile::copy(QStringLiteral(MENSORA_SOURCE_DIR "/sim/www/js.abr"),
                             g_home + QStringLiteral("/js.abr")));
-    if (!m_page.isEmpty()) {
+    if (const QString page = m_page ? m_page() : QString(); !page.isEmpty()) {
         TIniFile ini(g_home + QStringLiteral("/ConfZAvoziz.ini"));
-        ini.WriteString(QStringLiteral("Servico"), QStringLiteral("Pagina"), m_page);
+        ini.WriteString(QStringLiteral("Servico"), QStringLiteral("Pagina"), page);
         ini.WriteString(QStringLiteral("Servico"), QStringLiteral("Script"), QString());
         ASSERT_TRUE(ini.UpdateFile());
     }
@@ -167,4 +169,13 @@ void RecordEvents(ZAvoziz& engine, QStringList& events) {
     engine.OnGetIncomingCall = [&events](TReturnIncomingCall* call) {
         events << QStringLiteral("OnGetIncomingCall ") + call->Contact();
     };
+}
+
+bool WaitInitialized(const ZAvoziz& engine, int timeoutMs) {
+    return WaitUntil([&engine] { return engine.Status() == Inject_Initialized; }, timeoutMs);
+}
+
+bool DisconnectAndForgetConsole(ZAvoziz& engine, int timeoutMs) {
+    engine.Disconnect();
+    return engine.Status() == Inject_Destroy && WaitUntil([] { return FrmConsole.isNull(); }, timeoutMs);
 }

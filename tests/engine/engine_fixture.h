@@ -5,15 +5,17 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+
+#include <functional>
 #include <gtest/gtest.h>
 
 // The browser runtime object for a whole test program: a home folder of its own (settings,
 // the simulator's js.abr as the injected script, the engine log switched on), Portuguese texts.
-// page: the chat page address written to the settings before the runtime starts (empty: the
-// default one).
+// page: gives the chat page address written to the settings before the runtime starts (empty:
+// the default one); asked for when the environment is set up.
 class EngineRuntimeEnvironment final : public ::testing::Environment {
 public:
-    explicit EngineRuntimeEnvironment(QString page = QString());
+    explicit EngineRuntimeEnvironment(std::function<QString()> page = {});
     void SetUp() override;
     void TearDown() override;
 
@@ -26,7 +28,7 @@ public:
     static void ClearLog();
 
 private:
-    QString m_page;
+    std::function<QString()> m_page;
     QTemporaryDir m_home;
 };
 
@@ -36,3 +38,8 @@ QString StatusName(TStatusType status);
 // Assigns every event of the engine to a recorder: each raised event adds one line, its name
 // and the values that matter ("OnGetStatus Server_Connecting", "OnErroAndWarning <error>|<info>").
 void RecordEvents(ZAvoziz& engine, QStringList& events);
+
+// Processes events until the engine is initialized (logged in, script injected).
+bool WaitInitialized(const ZAvoziz& engine, int timeoutMs = 60000);
+// Disconnects and waits until the console window is gone, so the next login starts afresh.
+bool DisconnectAndForgetConsole(ZAvoziz& engine, int timeoutMs = 20000);

@@ -352,6 +352,18 @@ TEST_F(ZAvozizTest, DisconnectWaitsForTheConsoleOnceAndThenReturnsAtOnce) {
     EXPECT_THAT(events, IsEmpty());
 }
 
+TEST_F(ZAvozizTest, ALoginRightAfterADisconnectKeepsItsConsole) {
+    ASSERT_NO_FATAL_FAILURE(Login());
+    Browser()->SimulateShutdown = true;
+    engine->Disconnect();
+    ASSERT_TRUE(WaitUntil([this] { return Console() == nullptr; }, 2000));
+    ASSERT_NO_FATAL_FAILURE(StartConsole());
+    QPointer<TFrmConsole> second = Console();
+    // Past the moment the engine forgets a disconnected console.
+    QTest::qWait(ZAvoziz::DestroyConsoleMs + 500);
+    EXPECT_EQ(Console(), second.data());
+}
+
 TEST_F(ZAvozizTest, DisconnectOfAConsoleThatNeverReportsRunsTheFallbackOnceThenGivesUp) {
     ASSERT_NO_FATAL_FAILURE(Login());
     SwallowCloseRequests filter;
