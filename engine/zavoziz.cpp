@@ -86,7 +86,8 @@ ZAvoziz::ZAvoziz(QObject* AOwner)
         Int_OnErroInterno(sender, error, info);
     };
     // Commands posted from here on are dropped once the application is on its way out.
-    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { FTerminated = true; });
+    if (QCoreApplication* application = QCoreApplication::instance())
+        connect(application, &QCoreApplication::aboutToQuit, this, [this] { FTerminated = true; });
 }
 
 ZAvoziz::~ZAvoziz() {
@@ -404,7 +405,8 @@ void ZAvoziz::ShutDown(bool PWarning) {
     DestroyGlobalCEFApp();
     SleepNoFreeze(kShutdownPauseMs);
     FTerminated = true;
-    QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    if (QCoreApplication* application = QCoreApplication::instance())
+        QMetaObject::invokeMethod(application, &QCoreApplication::quit, Qt::QueuedConnection);
 }
 
 // ---- Login view and QR code ---------------------------------------------------------------
