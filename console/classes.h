@@ -10,9 +10,10 @@
 // them on. Including this header gives all of them.
 
 // The notification callback of the console, the engine and the settings: a header, a text and
-// a record or none. The record belongs to the caller and lives only for the call.
+// a record or none (any record: the group contacts are no TClassPadrao). The record belongs to
+// the caller and lives only for the call.
 using TNotificationCenter =
-    std::function<void(TTypeHeader PTypeHeader, const QString& PValue, TClassPadrao* PReturnClass)>;
+    std::function<void(TTypeHeader PTypeHeader, const QString& PValue, TJsonRecord* PReturnClass)>;
 
 // The envelope of every console message: {"name": ..., "result": ...}. Result is empty when
 // the payload is not a text.

@@ -8,7 +8,6 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -44,8 +43,9 @@ protected:
 };
 
 TEST_F(RecordsTest, ChatListHoldsChatsAndMessagesMadeByTheKeyRule) {
-    const TChatList list(uR"({"result":[{"id":"5511912345678@c.us","kind":"chat",)"
-                         uR"("messages":[{"body":"hi","mediaData":{"type":"image","preview":{"body":"p"}}}]}]})"_s);
+    const TChatList list(
+        uR"({"result":[{"id":"5511912345678@c.us","kind":"chat",)"
+        uR"("messages":[{"body":"hi","mediaData":{"type":"image","preview":{"body":"p"}}}]}]})"_s);
     ASSERT_EQ(list.result().size(), 1u);
     const TChatClass& chat = *list.result()[0];
     EXPECT_EQ(chat.Id(), u"5511912345678@c.us"_s);
@@ -127,12 +127,9 @@ TEST_F(RecordsTest, ScalarsConvertToTheFieldType) {
         QString json;
         QString battery;
     } batteries[] = {
-        {uR"({"result":"85"})"_s, u"85"_s},
-        {uR"({"result":85})"_s, u"85"_s},
-        {uR"({"result":85.5})"_s, u"85.5"_s},
-        {uR"({"result":1700000000123})"_s, u"1700000000123"_s},
-        {uR"({"result":true})"_s, u"true"_s},
-        {uR"({"result":""})"_s, QString()},
+        {uR"({"result":"85"})"_s, u"85"_s},      {uR"({"result":85})"_s, u"85"_s},
+        {uR"({"result":85.5})"_s, u"85.5"_s},    {uR"({"result":1700000000123})"_s, u"1700000000123"_s},
+        {uR"({"result":true})"_s, u"true"_s},    {uR"({"result":""})"_s, QString()},
         {uR"({"result":{"x":1}})"_s, QString()},
     };
     for (const auto& c : batteries)
@@ -160,9 +157,9 @@ TEST_F(RecordsTest, MismatchesAreDecodingErrors) {
     const QString cases[] = {
         uR"({"result":[{"messages":[{"sender":"x"}]}]})"_s, // text for a nested record
         uR"({"result":[{"messages":{"a":1}}, 5]})"_s,       // an array element that is no object
-        uR"({"result":[{"t":"soon"}]})"_s,                 // text that is no number
-        uR"({"result":[{"id":["a"]}]})"_s,                 // array for a text
-        uR"([{"id":"a"}])"_s,                              // a list that is no object
+        uR"({"result":[{"t":"soon"}]})"_s,                  // text that is no number
+        uR"({"result":[{"id":["a"]}]})"_s,                  // array for a text
+        uR"([{"id":"a"}])"_s,                               // a list that is no object
     };
     for (const QString& json : cases) {
         const TChatList list(json);
@@ -247,7 +244,8 @@ TEST_F(RecordsTest, IncomingCallReadsItsResultOrStaysEmpty) {
 }
 
 TEST_F(RecordsTest, PresenceSharesOneArrayBetweenResultAndChatstates) {
-    const TPresenceClass presence(uR"({"chatstates":[{"teste":"a"},{"teste":"b"}],"result":[{"teste":"x"}]})"_s);
+    const TPresenceClass presence(
+        uR"({"chatstates":[{"teste":"a"},{"teste":"b"}],"result":[{"teste":"x"}]})"_s);
     EXPECT_EQ(&presence.result(), &presence.Chatstates());
     ASSERT_EQ(presence.result().size(), 2u);
     EXPECT_EQ(presence.result()[1]->Teste(), u"b"_s);
@@ -284,9 +282,10 @@ TEST_F(RecordsTest, ToJsonStringWritesEveryFieldAndDecodesBack) {
 
 TEST_F(RecordsTest, RemoveObjectsFromJsonStripsChatsAndMessages) {
     const TChatList list{QString()};
-    QJsonObject json = QJsonDocument::fromJson(
-                           R"({"result":[{"id":"c","tcToken":"t","messages":[{"body":"b","mediaData":{},"chat":{}}]}]})")
-                           .object();
+    QJsonObject json =
+        QJsonDocument::fromJson(
+            R"({"result":[{"id":"c","tcToken":"t","messages":[{"body":"b","mediaData":{},"chat":{}}]}]})")
+            .object();
     list.RemoveObjectsFromJson(json);
     const QJsonObject chat = json.value("result"_L1).toArray().at(0).toObject();
     EXPECT_FALSE(chat.contains("tcToken"_L1));
