@@ -100,6 +100,8 @@ TForm_Mensora::TForm_Mensora(std::unique_ptr<TMonitorEngine> engine, QWidget* pa
     erp.setPort(3306);
     erp.setDatabaseName(QStringLiteral("erp"));
     erp.setUserName(QStringLiteral("root"));
+    // A server that stops answering must not freeze the program.
+    erp.setConnectOptions(QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=10;MYSQL_OPT_READ_TIMEOUT=30;MYSQL_OPT_WRITE_TIMEOUT=30"));
 
     timerdisparo->setObjectName(QStringLiteral("timerdisparo"));
     timerdisparo->setInterval(10000);
@@ -187,8 +189,14 @@ bool TForm_Mensora::Finalizar(bool PWarning) {
     ini.WriteString(kIniSection, QStringLiteral("INTERVALODISPARO"), ui->intervalo->text());
     if (!ini.UpdateFile())
         qCWarning(lcMonitor) << "could not write" << ini.FileName();
-    if (!Inject1->ShutDown(PWarning))
+    // No batch may start while the engine closes down (its waits keep the event loop running).
+    const bool dispatching = timerdisparo->isActive();
+    timerdisparo->stop();
+    if (!Inject1->ShutDown(PWarning)) {
+        if (dispatching)
+            timerdisparo->start();
         return false;
+    }
     QCoreApplication::quit();
     return true;
 }

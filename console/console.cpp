@@ -142,7 +142,7 @@ bool& TFrmConsole::RequestFlag(TRequestFlag flag) {
 
 // ---- Notifications and callbacks ----------------------------------------------------------
 
-void TFrmConsole::SendNotificationCenterDirect(TTypeHeader PValor, TClassPadrao* PSender) {
+void TFrmConsole::SendNotificationCenterDirect(TTypeHeader PValor, TJsonRecord* PSender) {
     FHeaderAtual = PValor;
     if (FOnNotificationCenter)
         FOnNotificationCenter(PValor, QString(), PSender);
@@ -178,12 +178,12 @@ void TFrmConsole::Chromium1ConsoleMessage(const QString& message) {
 }
 
 void TFrmConsole::Notify(TTypeHeader PValor, TJsonRecord* PSender) {
-    SendNotificationCenterDirect(PValor, dynamic_cast<TClassPadrao*>(PSender));
+    SendNotificationCenterDirect(PValor, PSender);
 }
 
 void TFrmConsole::CallBack(TTypeHeader PTypeHeader, const QString& PValue, TJsonRecord* PReturnClass) {
     if (FOnNotificationCenter)
-        FOnNotificationCenter(PTypeHeader, PValue, dynamic_cast<TClassPadrao*>(PReturnClass));
+        FOnNotificationCenter(PTypeHeader, PValue, PReturnClass);
 }
 
 void TFrmConsole::Chromium1AfterCreated() {

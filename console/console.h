@@ -86,7 +86,7 @@ public:
     // Edits the browser's proxy and custom header; false when applying or storing failed.
     bool ConfigureNetWork();
     void ReleaseConnection();
-    void SendNotificationCenterDirect(TTypeHeader PValor, TClassPadrao* PSender = nullptr) override;
+    void SendNotificationCenterDirect(TTypeHeader PValor, TJsonRecord* PSender = nullptr) override;
     // The protocol's view of the notification callback.
     void Notify(TTypeHeader PValor, TJsonRecord* PSender) override;
     bool HasNotificationCenter() const override { return bool(FOnNotificationCenter); }

@@ -5,6 +5,7 @@
 #include <QString>
 
 class TClassPadrao;
+class TJsonRecord;
 class TConsoleOwner;
 class TFrmQRCode;
 
@@ -27,7 +28,7 @@ class TQrCodeConsole {
 public:
     virtual ~TQrCodeConsole() = default;
     virtual void ExecuteJS(const QString& PScript, bool PDirect, const QString& Purl, int pStartline) = 0;
-    virtual void SendNotificationCenterDirect(TTypeHeader PValor, TClassPadrao* PSender) = 0;
+    virtual void SendNotificationCenterDirect(TTypeHeader PValor, TJsonRecord* PSender) = 0;
     virtual void DisConnect() = 0;
     virtual void StopWebBrowser() = 0;
     // Shows the console window itself (the page with its code).

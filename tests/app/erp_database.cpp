@@ -32,16 +32,24 @@ ErpDatabase::ErpDatabase()
         Fail(QStringLiteral("connect"), m_db.lastError());
     Exec(QStringLiteral("CREATE DATABASE %1 CHARACTER SET utf8mb4").arg(m_name));
     Exec(QStringLiteral("USE %1").arg(m_name));
-    QFile schema(QStringLiteral(MENSORA_SOURCE_DIR "/sql/erp_schema.sql"));
-    if (!schema.open(QIODevice::ReadOnly))
-        throw std::runtime_error("sql/erp_schema.sql not found");
-    for (const QString& statement : QString::fromUtf8(schema.readAll()).split(u';')) {
+    RunScript(QStringLiteral("erp_schema.sql"));
+}
+
+void ErpDatabase::RunScript(const QString& name) {
+    QFile script(QStringLiteral(MENSORA_SOURCE_DIR "/sql/") + name);
+    if (!script.open(QIODevice::ReadOnly))
+        throw std::runtime_error(("sql/" + name + " not found").toStdString());
+    // The project's scripts keep ";" out of their texts, so it ends statements.
+    for (const QString& statement : QString::fromUtf8(script.readAll()).split(u';')) {
         QString sql;
         for (const QString& line : statement.split(u'\n'))
             if (!line.trimmed().startsWith(QStringLiteral("--")))
                 sql += line + u'\n';
-        if (!sql.trimmed().isEmpty())
-            Exec(sql);
+        if (sql.trimmed().isEmpty())
+            continue;
+        QSqlQuery q(m_db);
+        if (!q.exec(sql))
+            Fail(sql, q.lastError());
     }
 }
 

@@ -22,6 +22,8 @@ public:
     // Command-line parameters 1 to 6 that point the monitor at this database.
     QStringList Parametros(int empresa = 1) const;
 
+    // Runs a script of sql/ statement by statement.
+    void RunScript(const QString& name);
     void Exec(const QString& sql, const QVariantList& values = {});
     QVariant Value(const QString& sql, const QVariantList& values = {});
     void AddCompany(int empresa, const QString& fantasia, const QString& fax);

@@ -111,6 +111,7 @@ TEST_F(StartupTest, DeclinedExitKeepsRunningWithSettingsSaved) {
     Child<QLineEdit>("intervalo")->setText(QStringLiteral("15"));
     EXPECT_FALSE(form->Finalizar(true));
     EXPECT_TRUE(engine->lastShutDownWarning);
+    EXPECT_TRUE(form->DispatchTimer()->isActive());
     EXPECT_EQ(TIniFile(IniPath()).ReadString(QStringLiteral("GERAL"), QStringLiteral("INTERVALODISPARO")),
               QStringLiteral("15"));
 }

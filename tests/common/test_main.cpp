@@ -8,6 +8,9 @@
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // End-to-end tests start the programs of this build (the simulator, mensora).
+    if (qEnvironmentVariableIsEmpty("MENSORA_BUILD_DIR"))
+        qputenv("MENSORA_BUILD_DIR", MENSORA_BUILD_DIR);
     if (geteuid() == 0)
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);

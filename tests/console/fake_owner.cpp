@@ -1,5 +1,5 @@
 #include "tests/console/fake_owner.h"
 
 TNotificationCenter FakeOwner::NotificationCenter() {
-    return [this](TTypeHeader header, const QString&, TClassPadrao*) { Notifications << header; };
+    return [this](TTypeHeader header, const QString&, TJsonRecord*) { Notifications << header; };
 }

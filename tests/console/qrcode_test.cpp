@@ -36,7 +36,7 @@ public:
             throw EZAvozizError(Txt(Txt_Console_NotConnected));
         executed.push_back({PScript, PDirect});
     }
-    void SendNotificationCenterDirect(TTypeHeader PValor, TClassPadrao*) override { notified << PValor; }
+    void SendNotificationCenterDirect(TTypeHeader PValor, TJsonRecord*) override { notified << PValor; }
     void DisConnect() override { ++disconnects; }
     void StopWebBrowser() override { ++stops; }
     void ShowConsoleWindow() override { ++consoleShown; }

@@ -110,7 +110,7 @@ TEST_F(Config, UncreatableAttachmentsFolderIsAnErrorAndNothingIsStored) {
 TEST_F(Config, ZoomIsCorrectedAndEachChangeNotified) {
     ZAvozizConfig config;
     QList<TTypeHeader> notified;
-    config.OnNotificationCenter = [&](TTypeHeader header, const QString& value, TClassPadrao* record) {
+    config.OnNotificationCenter = [&](TTypeHeader header, const QString& value, TJsonRecord* record) {
         EXPECT_TRUE(value.isEmpty());
         EXPECT_EQ(record, nullptr);
         notified.append(header);

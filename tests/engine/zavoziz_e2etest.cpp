@@ -7,7 +7,7 @@
 #include "tests/common/qt_printers.h"
 #include "tests/common/scripted_dialogs.h"
 #include "tests/common/wait.h"
-#include "tests/engine/chatsim_process.h"
+#include "tests/common/chatsim_process.h"
 #include "tests/engine/engine_fixture.h"
 
 #include <QBuffer>

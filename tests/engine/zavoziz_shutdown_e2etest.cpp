@@ -4,7 +4,7 @@
 #include "provisioning/config_cef.h"
 #include "tests/common/qt_printers.h"
 #include "tests/common/scripted_dialogs.h"
-#include "tests/engine/chatsim_process.h"
+#include "tests/common/chatsim_process.h"
 #include "tests/engine/engine_fixture.h"
 
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "tests/engine/chatsim_process.h"
+#include "tests/common/chatsim_process.h"
 
 #include "tests/common/wait.h"
 
