@@ -30,11 +30,14 @@
 // The console on real Qt WebEngine against the simulator: the page counts as logged in only
 // once the phone pairs, the simulator's script is injected, commands reach the service and
 // their answers come back as console lines, and the orderly close ends the page and its
-// helper processes. The tests run in their order and share the simulator and the profile.
+// helper processes. Each test starts from an unpaired phone; run in one program they share the
+// simulator and the browser profile.
 
 namespace {
 
 constexpr int kLoginMs = 60000;
+// How long a pairing may take before the phone pairs again.
+constexpr int kPairingMs = 20000;
 constexpr int kAnswerMs = 30000;
 constexpr int kCloseMs = 30000;
 // A whole run of one test in a process of its own.
@@ -213,6 +216,22 @@ protected:
         ASSERT_TRUE(WaitUntil([&] { return owner.QrCodeCalls > 0; }, kLoginMs)) << Trace();
     }
 
+    // Pairs the phone with the page that shows its code, until the console counts the page as
+    // logged in. The service hands a pairing to the first session request that asks; should
+    // that answer never reach the page, the page goes on showing codes and only a fresh pairing
+    // logs it in.
+    void PairAndWaitForLogin() {
+        constexpr int kPairings = 3;
+        for (int pairing = 1; pairing <= kPairings; ++pairing) {
+            Sim().unpair();
+            ASSERT_TRUE(Sim().pair());
+            if (WaitHeard(Th_Connected, pairing < kPairings ? kPairingMs : kLoginMs))
+                return;
+        }
+        FAIL() << "not logged in: " << Trace() << ", " << titles << " titles, service: "
+               << QJsonDocument(Sim().stateJson()).toJson(QJsonDocument::Compact).toStdString();
+    }
+
     // The page counts as logged in, then the script goes in once.
     void WaitLoginAndInjection() {
         ASSERT_TRUE(WaitHeard(Th_Connected, kLoginMs))
@@ -280,7 +299,7 @@ TEST_F(ConsoleE2e, LoginAfterPairingInjectionCommandsAndTheOrderlyClose) {
     EXPECT_FALSE(Has(Th_Connected));
     EXPECT_EQ(owner.AfterInjectCalls, 0);
 
-    ASSERT_TRUE(Sim().pair());
+    ASSERT_NO_FATAL_FAILURE(PairAndWaitForLogin());
     ASSERT_NO_FATAL_FAILURE(WaitLoginAndInjection());
     ASSERT_NO_FATAL_FAILURE(FinishInitialization());
 
@@ -309,7 +328,7 @@ TEST_F(ConsoleE2e, LoginAfterPairingInjectionCommandsAndTheOrderlyClose) {
 TEST_F(ConsoleE2e, ANewConsoleAfterTheCloseStartsFromTheStoredLogin) {
     Sim().unpair();
     ASSERT_NO_FATAL_FAILURE(ConnectShowingTheCode());
-    ASSERT_TRUE(Sim().pair());
+    ASSERT_NO_FATAL_FAILURE(PairAndWaitForLogin());
     ASSERT_NO_FATAL_FAILURE(WaitLoginAndInjection());
     CloseConsole();
 
@@ -351,6 +370,7 @@ TEST(ConsoleE2eProgram, EndsWithoutLeavingAHelperProcess) {
     ASSERT_TRUE(ended) << output;
     ASSERT_EQ(run.exitStatus(), QProcess::NormalExit) << output;
     ASSERT_EQ(run.exitCode(), 0) << output;
+    ASSERT_NE(output.find("[  PASSED  ] 1 test."), std::string::npos) << output;
     ASSERT_FALSE(helpers.isEmpty()) << "the run had no helper process";
 
     const auto running = [&helpers] {
