@@ -256,4 +256,25 @@ TEST_F(DispatchTest, UnreachableDatabaseIsRetriedAtTheNextTick) {
     EXPECT_EQ(db->Status(n), QStringLiteral("F"));
 }
 
+TEST_F(DispatchTest, CompanyParameterSelectsTheSummaryNumber) {
+    db->AddCompany(2, QStringLiteral("Filial"), QStringLiteral("21999990000"));
+    db->AddCustomer(1, QStringLiteral("Ana"), QStringLiteral("(11) 91234-0001"));
+    const struct {
+        QString empresa, fax;
+    } cases[] = {{QStringLiteral("2"), QStringLiteral("21999990000")},
+                 {QStringLiteral("abc"), QStringLiteral("11987650000")},
+                 {QString(), QStringLiteral("11987650000")}};
+    for (const auto& c : cases) {
+        db->AddNotice(1, QStringLiteral("AVISO"), QStringLiteral("t"), QStringLiteral("x"));
+        QStringList params = db->Parametros();
+        params[5] = c.empresa;
+        CreateForm(params);
+        Tick();
+        Tick();
+        ASSERT_FALSE(engine->sent.empty());
+        EXPECT_EQ(engine->sent.back().number, c.fax) << "company parameter '" << c.empresa.toStdString() << "'";
+        form.reset();
+    }
+}
+
 } // namespace
