@@ -199,10 +199,8 @@
         timers.chats = setInterval(renderChats, 2000);
         timers.session = setInterval(async function () {
             try {
-                const asked = token();
                 const answer = await api("/api/session");
-                // An answer about a token this tab has meanwhile replaced is stale.
-                if (!answer.loggedIn && token() === asked) {
+                if (!answer.loggedIn) {
                     localStorage.removeItem(TOKEN_KEY);
                     sessionStorage.removeItem(LAST_TOKEN_KEY);
                     showLogin();
