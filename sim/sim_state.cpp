@@ -332,19 +332,17 @@ QJsonArray SimState::messagesJson() const {
 // --- the page ---
 
 QJsonObject SimState::session(const QString& token) {
-    if (isValidSession(token)) {
-        m_tokenClaimed = true; // a page has stored the token: the pairing is taken
+    if (isValidSession(token))
         return {{QStringLiteral("loggedIn"), true}};
-    }
-    // Until a page presents the token, every asking page gets it again, so an answer lost on
-    // the way (a retried request) does not lose the pairing.
-    if (m_paired && !m_tokenClaimed)
+    if (m_paired && !m_tokenClaimed) {
+        m_tokenClaimed = true;
         return {{QStringLiteral("loggedIn"), true}, {QStringLiteral("token"), m_token}};
+    }
     return {{QStringLiteral("loggedIn"), false}};
 }
 
 bool SimState::isValidSession(const QString& token) const {
-    return m_paired && !token.isEmpty() && token == m_token;
+    return m_paired && m_tokenClaimed && !token.isEmpty() && token == m_token;
 }
 
 Outcome SimState::logout(const QString& token) {

@@ -55,11 +55,9 @@ TEST(SimState, PairingIsClaimedByOnePageAndLogoutEndsIt) {
     const QString token = StringAt(claimed, "token");
     ASSERT_FALSE(token.isEmpty());
     EXPECT_TRUE(claimed.value(QLatin1String("loggedIn")).toBool());
-    // Until a page presents the token, asking again hands it out again (a lost answer does not
-    // lose the pairing); once presented, another page (another profile) does not get the login.
-    EXPECT_EQ(StringAt(state.session(QString()), "token"), token);
-    EXPECT_TRUE(state.session(token).value(QLatin1String("loggedIn")).toBool());
+    // Another page (another browser profile) does not get the same login.
     EXPECT_FALSE(state.session(QString()).value(QLatin1String("loggedIn")).toBool());
+    EXPECT_TRUE(state.session(token).value(QLatin1String("loggedIn")).toBool());
 
     EXPECT_FALSE(state.logout(QStringLiteral("other")).ok());
     EXPECT_TRUE(state.logout(token).ok());
