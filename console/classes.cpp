@@ -28,6 +28,18 @@ QStringList NumbersFromText(const QString& jsonText, std::initializer_list<QStri
     return Lines(text);
 }
 
+// The object of an answer line: the envelope's "result" when it is one, else the object its
+// text holds; a {"result":{...}} wrapper is taken off once. Anything else gives "{}".
+QString ResultObjectText(const QString& line) {
+    QJsonValue result = QJsonDocument::fromJson(line.toUtf8()).object().value("result"_L1);
+    if (result.isString())
+        result = QJsonDocument::fromJson(result.toString().toUtf8()).object();
+    QJsonObject object = result.toObject();
+    if (const QJsonValue inner = object.value("result"_L1); inner.isObject())
+        object = inner.toObject();
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
 } // namespace
 
 MENSORA_DEFINE_RECORD(TResponseIsDelivered, TClassPadraoString, MENSORA_NO_FIELDS)
@@ -72,6 +84,18 @@ MENSORA_DEFINE_RECORD_INFO(TReturnIncomingCall, TClassPadrao, MENSORA_FIELDS_TRe
 TReturnIncomingCall::TReturnIncomingCall(const QString& pAJsonString, TJsonOptions /*PJsonOption*/) {
     // Only the caller is read; a text without "result" gives an empty contact.
     FContact = QJsonDocument::fromJson(pAJsonString.toUtf8()).object().value("result"_L1).toString();
+}
+
+MENSORA_DEFINE_RECORD_INFO(TResponseSendConfirmation, TClassPadrao, MENSORA_FIELDS_TResponseSendConfirmation)
+
+TResponseSendConfirmation::TResponseSendConfirmation(const QString& pAJsonString, TJsonOptions PJsonOption) {
+    Construct(ResultObjectText(pAJsonString), PJsonOption);
+}
+
+MENSORA_DEFINE_RECORD_INFO(TResponseSentMessageCheck, TClassPadrao, MENSORA_FIELDS_TResponseSentMessageCheck)
+
+TResponseSentMessageCheck::TResponseSentMessageCheck(const QString& pAJsonString, TJsonOptions PJsonOption) {
+    Construct(ResultObjectText(pAJsonString), PJsonOption);
 }
 
 MENSORA_DEFINE_RECORD_INFO(TGetMeClass, TClassPadrao, MENSORA_FIELDS_TGetMeClass)

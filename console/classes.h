@@ -120,6 +120,41 @@ public:
                                 TJsonOptions PJsonOption = JsonOptionClassPadrao);
 };
 
+// The answers to a send and to a sent-message check carry their fields in an object, either
+// as the envelope's "result" itself or as a text holding {"result":{...}} like the other
+// answers; both shapes decode the same.
+#define MENSORA_FIELDS_TResponseSendConfirmation(X)                                                          \
+    X(QString, Fid, id)                                                                                      \
+    X(QString, FmessageId, messageId)                                                                        \
+    X(bool, Fsent, sent)                                                                                     \
+    X(QString, Ferror, error)
+
+// The service took a message (sent) or refused it (error says why); id is the chat as given.
+class TResponseSendConfirmation : public TClassPadrao {
+    MENSORA_RECORD(MENSORA_FIELDS_TResponseSendConfirmation)
+public:
+    TResponseSendConfirmation() = default;
+    // pAJsonString: the whole console line.
+    explicit TResponseSendConfirmation(const QString& pAJsonString,
+                                       TJsonOptions PJsonOption = JsonOptionClassPadrao);
+};
+
+#define MENSORA_FIELDS_TResponseSentMessageCheck(X)                                                          \
+    X(QString, Fid, id)                                                                                      \
+    X(double, Fsince, since)                                                                                 \
+    X(bool, Ffound, found)                                                                                   \
+    X(QString, FmessageId, messageId)
+
+// Whether a message with a given text went to a chat since a time (unix seconds).
+class TResponseSentMessageCheck : public TClassPadrao {
+    MENSORA_RECORD(MENSORA_FIELDS_TResponseSentMessageCheck)
+public:
+    TResponseSentMessageCheck() = default;
+    // pAJsonString: the whole console line.
+    explicit TResponseSentMessageCheck(const QString& pAJsonString,
+                                       TJsonOptions PJsonOption = JsonOptionClassPadrao);
+};
+
 #define MENSORA_FIELDS_TReturnIncomingCall(X) X(QString, FContact, Contact)
 
 // Contact is the text of the top-level member "result"; empty when there is none.

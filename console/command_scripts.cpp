@@ -19,14 +19,14 @@ constexpr TCommandExec Queued = TCommandExec::Queued;
 constexpr TRequestFlag NoFlag = TRequestFlag::None;
 
 // The templates and their rows, in the order of TCommand.
-constexpr std::array<TCommandRow, 41> kCommands = {{
+constexpr std::array<TCommandRow, 42> kCommands = {{
     {TCommand::Send,
      "Send",
      R"js(window.WAPI.sendMessageToID("<#MSG_PHONE#>","<#MSG_CORPO#>"))js",
      {{{"#MSG_PHONE#", Literal}, {"#MSG_CORPO#", Web}}},
      true,
      Direct,
-     Th_None,
+     Th_SendConfirmation,
      NoFlag},
     {TCommand::SendBase64,
      "SendBase64",
@@ -178,6 +178,14 @@ constexpr std::array<TCommandRow, 41> kCommands = {{
      true,
      Queued,
      Th_NewCheckIsValidNumber,
+     NoFlag},
+    {TCommand::CheckSentMessage,
+     "CheckSentMessage",
+     R"js(window.WAPI.checkSentMessage("<#MSG_PHONE#>","<#MSG_CORPO#>",<#MSG_DESDE#>);)js",
+     {{{"#MSG_PHONE#", Literal}, {"#MSG_CORPO#", Web}, {"#MSG_DESDE#", Expression}}},
+     true,
+     Queued,
+     Th_SentMessageCheck,
      NoFlag},
     {TCommand::CheckDelivered,
      "CheckDelivered",
@@ -497,6 +505,9 @@ TCommandScript NewCheckIsValidNumber(const QString& vNumber) {
     return Fill(TCommand::NewCheckIsValidNumber, {vNumber});
 }
 
+TCommandScript CheckSentMessage(const QString& vNum, const QString& vText, qint64 vSince) {
+    return Fill(TCommand::CheckSentMessage, {vNum, vText, QString::number(vSince)});
+}
 TCommandScript CheckDelivered() {
     return Fill(TCommand::CheckDelivered, {});
 }

@@ -33,6 +33,7 @@ enum class TCommand {
     DeleteMessages,
     CheckIsValidNumber,
     NewCheckIsValidNumber,
+    CheckSentMessage,
     CheckDelivered,
     CheckIsConnected,
     ISLoggedin,
@@ -120,6 +121,8 @@ TCommandScript ReadMessages(const QString& vID);
 TCommandScript DeleteMessages(const QString& vID);
 TCommandScript CheckIsValidNumber(const QString& vNumber);
 TCommandScript NewCheckIsValidNumber(const QString& vNumber);
+// The text goes in exactly as Send puts it, so the page compares what a send of it sent.
+TCommandScript CheckSentMessage(const QString& vNum, const QString& vText, qint64 vSince);
 TCommandScript CheckDelivered();
 TCommandScript CheckIsConnected();
 TCommandScript ISLoggedin();

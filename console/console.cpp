@@ -675,6 +675,10 @@ void TFrmConsole::NewCheckIsValidNumber(const QString& vNumber) {
     Run(CommandScripts::NewCheckIsValidNumber(vNumber));
 }
 
+void TFrmConsole::CheckSentMessage(const QString& vNum, const QString& vText, qint64 vSince) {
+    Run(CommandScripts::CheckSentMessage(vNum, vText, vSince));
+}
+
 void TFrmConsole::CheckDelivered() {
     Run(CommandScripts::CheckDelivered());
 }

@@ -134,6 +134,7 @@ public:
     void ReadMessagesAndDelete(const QString& vID);
     void CheckIsValidNumber(const QString& vNumber);
     void NewCheckIsValidNumber(const QString& vNumber);
+    void CheckSentMessage(const QString& vNum, const QString& vText, qint64 vSince);
     void CheckDelivered();
     void CheckIsConnected();
     void ISLoggedin();

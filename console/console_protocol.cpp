@@ -142,6 +142,13 @@ void Dispatch(const TResponseConsoleMessage& PResponse, const QString& LResultSt
     case Th_GetIncomingCall:
         NotifyRecord<TReturnIncomingCall>(header, LResultStr, console);
         return;
+    case Th_SendConfirmation:
+        // Its payload is an object: the record reads it from the whole line.
+        NotifyRecord<TResponseSendConfirmation>(header, PResponse.JsonString(), console);
+        return;
+    case Th_SentMessageCheck:
+        NotifyRecord<TResponseSentMessageCheck>(header, PResponse.JsonString(), console);
+        return;
     default:
         // Reserved values and the names of the engine's own lifecycle headers: nothing.
         return;

@@ -762,6 +762,17 @@ void ZAvoziz::NewCheckIsValidNumber(const QString& PNumberPhone) {
                     [number = *number](TFrmConsole& console) { console.NewCheckIsValidNumber(number); });
 }
 
+void ZAvoziz::CheckSentMessage(const QString& PNumberPhone, const QString& PMessage, qint64 PSince) {
+    if (!MayPost())
+        return;
+    const auto number = CheckedNumber(PNumberPhone);
+    if (!number || !CheckTexts({{PMessage, *number}}))
+        return;
+    PostCommand(false, [number = *number, PMessage, PSince](TFrmConsole& console) {
+        console.CheckSentMessage(number, PMessage, PSince);
+    });
+}
+
 void ZAvoziz::CheckIsConnected() {
     if (TFrmConsole* console = DirectConsole(false))
         console->CheckIsConnected();
@@ -977,6 +988,12 @@ void ZAvoziz::Int_OnNotificationCenter(TTypeHeader PTypeHeader, const QString& P
         break;
     case Th_GetIncomingCall:
         Raise(OnGetIncomingCall, As<TReturnIncomingCall>(PReturnClass));
+        break;
+    case Th_SendConfirmation:
+        Raise(OnSendConfirmation, As<TResponseSendConfirmation>(PReturnClass));
+        break;
+    case Th_SentMessageCheck:
+        Raise(OnSentMessageCheck, As<TResponseSentMessageCheck>(PReturnClass));
         break;
     case Th_GetBatteryLevel:
         RaiseBattery(PValue);

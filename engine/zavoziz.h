@@ -136,6 +136,9 @@ public:
     // Contacts, numbers and account.
     void CheckIsValidNumber(const QString& PNumberPhone);
     void NewCheckIsValidNumber(const QString& PNumberPhone);
+    // Asks the page whether a message with this text went to the chat since PSince (unix
+    // seconds); answered by OnSentMessageCheck. The text is compared as Send would send it.
+    void CheckSentMessage(const QString& PNumberPhone, const QString& PMessage, qint64 PSince);
     void CheckIsConnected();
     void GetBatteryStatus();
     void GetAllContacts();
@@ -192,6 +195,9 @@ public:
     TOnRecord<TGetMeClass> OnGetMe;
     TOnRecord<TReturnCheckNumber> OnNewGetNumber;
     TOnRecord<TReturnIncomingCall> OnGetIncomingCall;
+    // The page's answer to each Send: the service took the message (with its id) or refused it.
+    TOnRecord<TResponseSendConfirmation> OnSendConfirmation;
+    TOnRecord<TResponseSentMessageCheck> OnSentMessageCheck;
     // Also tells the console whether to poll the battery.
     const TNotifyEvent& OnLowBattery() const { return FOnLowBattery; }
     void SetOnLowBattery(TNotifyEvent Value);

@@ -28,7 +28,11 @@ int main(int argc, char** argv) {
         QStringLiteral("File of the numbers that exist on the service (digits with country code, "
                        "one per line or separated by commas; # starts a comment)."),
         QStringLiteral("FILE"));
-    parser.addOptions({portOption, autoPairOption, accountsOption});
+    const QCommandLineOption loginsOption(
+        QStringLiteral("logins"),
+        QStringLiteral("Browser pages that may be logged in to the paired phone at once (default 1)."),
+        QStringLiteral("N"), QStringLiteral("1"));
+    parser.addOptions({portOption, autoPairOption, accountsOption, loginsOption});
     parser.process(app);
 
     const auto fail = [](const QString& message) {
@@ -43,8 +47,13 @@ int main(int argc, char** argv) {
     if (!ok || autoPair < 0 || autoPair > 86400)
         return fail(QStringLiteral("--auto-pair needs a number of seconds from 0 to 86400"));
 
+    const int logins = parser.value(loginsOption).toInt(&ok);
+    if (!ok || logins < 1 || logins > 16)
+        return fail(QStringLiteral("--logins needs a number from 1 to 16"));
+
     chatsim::SimServer::Options options;
     options.autoPairSeconds = autoPair;
+    options.state.logins = logins;
     if (parser.isSet(accountsOption)) {
         QFile file(parser.value(accountsOption));
         if (!file.open(QIODevice::ReadOnly | QIODevice::Text))

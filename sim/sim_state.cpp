@@ -128,7 +128,7 @@ SimState::SimState(Config config)
 void SimState::reset() {
     m_accounts = m_config.accounts;
     m_paired = false;
-    m_tokenClaimed = false;
+    m_logins = 0;
     m_token.clear();
     m_connected = true;
     m_battery = 87;
@@ -186,14 +186,14 @@ bool SimState::pair() {
     if (m_paired)
         return false;
     m_paired = true;
-    m_tokenClaimed = false;
+    m_logins = 0;
     m_token = randomText(24);
     return true;
 }
 
 void SimState::unpair() {
     m_paired = false;
-    m_tokenClaimed = false;
+    m_logins = 0;
     m_token.clear();
 }
 
@@ -281,7 +281,7 @@ QJsonObject SimState::stateJson() const {
         unreadCount += (!message.fromMe && !message.seen) ? 1 : 0;
     return {
         {QStringLiteral("paired"), m_paired},
-        {QStringLiteral("sessionClaimed"), m_tokenClaimed},
+        {QStringLiteral("sessionClaimed"), m_logins > 0},
         {QStringLiteral("connected"), m_connected},
         {QStringLiteral("battery"), m_battery},
         {QStringLiteral("ownNumber"), m_config.ownNumber},
@@ -334,15 +334,15 @@ QJsonArray SimState::messagesJson() const {
 QJsonObject SimState::session(const QString& token) {
     if (isValidSession(token))
         return {{QStringLiteral("loggedIn"), true}};
-    if (m_paired && !m_tokenClaimed) {
-        m_tokenClaimed = true;
+    if (m_paired && m_logins < m_config.logins) {
+        ++m_logins;
         return {{QStringLiteral("loggedIn"), true}, {QStringLiteral("token"), m_token}};
     }
     return {{QStringLiteral("loggedIn"), false}};
 }
 
 bool SimState::isValidSession(const QString& token) const {
-    return m_paired && m_tokenClaimed && !token.isEmpty() && token == m_token;
+    return m_paired && m_logins > 0 && !token.isEmpty() && token == m_token;
 }
 
 Outcome SimState::logout(const QString& token) {

@@ -24,6 +24,7 @@ struct Outcome {
 struct SimConfig {
     QStringList accounts; // digits with country code
     QString ownNumber = QStringLiteral("5511987650000");
+    int logins = 1; // browser pages that may log in to one pairing at the same time
 };
 
 // Everything the simulated chat service knows: the paired phone and its browser session,
@@ -54,7 +55,7 @@ public:
 
     // --- the page ---
     // Tells a page whether its stored token is logged in; a page without a valid token
-    // receives the token of a pairing that no page has claimed yet.
+    // receives the pairing's token while fewer pages than Config::logins took it.
     QJsonObject session(const QString& token);
     bool isValidSession(const QString& token) const;
     Outcome logout(const QString& token);
@@ -152,7 +153,7 @@ private:
     Config m_config;
     QStringList m_accounts;
     bool m_paired = false;
-    bool m_tokenClaimed = false;
+    int m_logins = 0; // pages that took the pairing's token
     QString m_token;
     bool m_connected = true;
     int m_battery = 87;

@@ -97,6 +97,8 @@ const std::map<TCommand, Builder>& Builders() {
         {TCommand::DeleteMessages, [](const QStringList& a) { return DeleteMessages(a[0]); }},
         {TCommand::CheckIsValidNumber, [](const QStringList& a) { return CheckIsValidNumber(a[0]); }},
         {TCommand::NewCheckIsValidNumber, [](const QStringList& a) { return NewCheckIsValidNumber(a[0]); }},
+        {TCommand::CheckSentMessage,
+         [](const QStringList& a) { return CheckSentMessage(a[0], a[1], a[2].toLongLong()); }},
         {TCommand::CheckDelivered, [](const QStringList&) { return CheckDelivered(); }},
         {TCommand::CheckIsConnected, [](const QStringList&) { return CheckIsConnected(); }},
         {TCommand::ISLoggedin, [](const QStringList&) { return ISLoggedin(); }},
@@ -217,6 +219,13 @@ const std::vector<ScriptCase>& ScriptCases() {
         {TCommand::NewCheckIsValidNumber,
          {kPhone},
          R"js(window.WAPI.checkNumberStatus("5511999@c.us");)js",
+         Yes,
+         Q},
+        // The text as Send writes it (line breaks as escapes, quotes unable to end the literal),
+        // the time as a plain integer.
+        {TCommand::CheckSentMessage,
+         {kPhone, u" Olá \"Ana\"\r\nfim "_qs, u"1700000000"_qs},
+         R"js(window.WAPI.checkSentMessage("5511999@c.us","Olá \"Ana\"\nfim",1700000000);)js",
          Yes,
          Q},
         {TCommand::CheckDelivered, {}, "window.WAPI.getDelivered();", No, Q},
@@ -374,6 +383,20 @@ TEST(CommandScripts, HostileTextsStayInsideTheirLiteral) {
                     << script.text.toStdString();
             }
         }
+    }
+}
+
+// A sent-message check compares with what a send gave the page: the same text must arrive.
+TEST(CommandScripts, SentMessageCheckGivesThePageTheTextASendGivesIt) {
+    QStringList texts = HostileValues();
+    texts << u" linha 1\r\nlinha 2<br>\\r fim \r\n"_qs << u"\\n literal"_qs;
+    for (const QString& text : texts) {
+        SCOPED_TRACE(text.toStdString());
+        const PageRun sent = RunInPage(CommandScripts::Send(kPhone, text).text);
+        const PageRun checked = RunInPage(CommandScripts::CheckSentMessage(kPhone, text, 1).text);
+        ASSERT_EQ(sent.strings.size(), 2);
+        ASSERT_EQ(checked.strings.size(), 2);
+        EXPECT_EQ(checked.strings, sent.strings);
     }
 }
 

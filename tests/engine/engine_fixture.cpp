@@ -169,6 +169,15 @@ void RecordEvents(ZAvoziz& engine, QStringList& events) {
     engine.OnGetIncomingCall = [&events](TReturnIncomingCall* call) {
         events << QStringLiteral("OnGetIncomingCall ") + call->Contact();
     };
+    engine.OnSendConfirmation = [&events](TResponseSendConfirmation* sent) {
+        events << QStringLiteral("OnSendConfirmation %1 %2 %3 %4")
+                      .arg(sent->id(), sent->messageId(), Bool(sent->sent()), sent->error());
+    };
+    engine.OnSentMessageCheck = [&events](TResponseSentMessageCheck* check) {
+        events << QStringLiteral("OnSentMessageCheck %1 %2 %3 %4")
+                      .arg(check->id(), QString::number(qint64(check->since())), Bool(check->found()),
+                           check->messageId());
+    };
 }
 
 bool WaitInitialized(const ZAvoziz& engine, int timeoutMs) {

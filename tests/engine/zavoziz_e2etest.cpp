@@ -4,13 +4,14 @@
 #include "console/frm_qrcode.h"
 #include "engine/adjust_number.h"
 #include "engine/config.h"
+#include "tests/common/chatsim_process.h"
 #include "tests/common/qt_printers.h"
 #include "tests/common/scripted_dialogs.h"
 #include "tests/common/wait.h"
-#include "tests/common/chatsim_process.h"
 #include "tests/engine/engine_fixture.h"
 
 #include <QBuffer>
+#include <QDateTime>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -141,6 +142,48 @@ TEST_F(ZAvozizE2e, LoginInThePageThenEveryKindOfTraffic) {
     arrived.sort();
     expected.sort();
     EXPECT_EQ(arrived, expected);
+
+    // Each send is confirmed with the id the service gave its message, and the page finds
+    // each text among the chat's own messages; a text never sent and a chat without
+    // messages are not found.
+    QStringList messageIds;
+    for (const QJsonValue message : SentMessages())
+        messageIds << QStringLiteral("OnSendConfirmation %1 %2 true ").arg(kAnaId, message[u"id"].toString());
+    ASSERT_TRUE(
+        WaitUntil([&] { return events.filter(QStringLiteral("OnSendConfirmation")).size() >= texts.size(); },
+                  kAnswerMs));
+    QStringList confirmations = events.filter(QStringLiteral("OnSendConfirmation"));
+    confirmations.sort();
+    messageIds.sort();
+    EXPECT_EQ(confirmations, messageIds);
+    const qint64 since = QDateTime::currentSecsSinceEpoch() - 60;
+    for (const auto& text : texts)
+        engine->CheckSentMessage(kAnaId, text.first, since);
+    engine->CheckSentMessage(kAnaId, QStringLiteral("nunca enviado"), since);
+    engine->CheckSentMessage(kAnaId, texts.first().first, since + 3600);
+    engine->CheckSentMessage(kBiaId, texts.first().first, since);
+    ASSERT_TRUE(WaitUntil(
+        [&] { return events.filter(QStringLiteral("OnSentMessageCheck")).size() == texts.size() + 3; },
+        kAnswerMs));
+    // The page answers in the order its look-ups end.
+    const QStringList checks = events.filter(QStringLiteral("OnSentMessageCheck"));
+    const QStringList found = checks.filter(QStringLiteral(" true "));
+    ASSERT_EQ(found.size(), texts.size()) << checks.join(u'\n').toStdString();
+    for (const QString& check : found) {
+        EXPECT_TRUE(check.startsWith(QStringLiteral("OnSentMessageCheck %1 %2 true ").arg(kAnaId).arg(since)))
+            << check.toStdString();
+        EXPECT_TRUE(std::any_of(messageIds.begin(), messageIds.end(), [&](const QString& id) {
+            return id.section(u' ', 2, 2) == check.section(u' ', 4, 4);
+        })) << check.toStdString();
+    }
+    QStringList notFound = checks.filter(QStringLiteral(" false "));
+    notFound.sort();
+    QStringList expectedNotFound{
+        QStringLiteral("OnSentMessageCheck %1 %2 false ").arg(kAnaId).arg(since),
+        QStringLiteral("OnSentMessageCheck %1 %2 false ").arg(kAnaId).arg(since + 3600),
+        QStringLiteral("OnSentMessageCheck %1 %2 false ").arg(kBiaId).arg(since)};
+    expectedNotFound.sort();
+    EXPECT_EQ(notFound, expectedNotFound);
 
     // Number checks.
     engine->NewCheckIsValidNumber(kAnaId);

@@ -518,6 +518,25 @@ TEST_F(ZAvozizTest, ConsoleLinesBecomeTheirEvents) {
         {Line(QStringLiteral("GetIncomingCall"), QStringLiteral(R"({"result":"%1"})").arg(number)),
          {QStringLiteral("OnGetIncomingCall ") + number}},
         {Line(QStringLiteral("OnChangeConnect"), QStringLiteral(R"({"result":true})")), {}},
+        // The send's confirmation and the sent-message check: the object as the envelope's
+        // result, or as a text like the other answers; what cannot be read never reads as sent.
+        {QStringLiteral(R"({"name":"SendConfirmation","result":{"id":"%1","messageId":"m1","sent":true}})")
+             .arg(number),
+         {QStringLiteral("OnSendConfirmation %1 m1 true ").arg(number)}},
+        {Line(QStringLiteral("SendConfirmation"),
+              QStringLiteral(R"({"result":{"id":"%1","messageId":"","sent":false,"error":"refused"}})")
+                  .arg(number)),
+         {QStringLiteral("OnSendConfirmation %1  false refused").arg(number)}},
+        {QStringLiteral(R"({"name":"SendConfirmation","result":[1,2]})"), {}},
+        {QStringLiteral(R"({"name":"SendConfirmation","result":{"id":7,"sent":"yes"}})"),
+         {QStringLiteral("OnSendConfirmation 7  false ")}},
+        {QStringLiteral(
+             R"({"name":"SentMessageCheck","result":{"id":"%1","since":1700000000,"found":true,"messageId":"m2"}})")
+             .arg(number),
+         {QStringLiteral("OnSentMessageCheck %1 1700000000 true m2").arg(number)}},
+        {Line(QStringLiteral("SentMessageCheck"),
+              QStringLiteral(R"({"result":{"id":"%1","since":5,"found":false,"messageId":""}})").arg(number)),
+         {QStringLiteral("OnSentMessageCheck %1 5 false ").arg(number)}},
         // Lifecycle names, unknown names, broken and hostile lines: dropped.
         {Line(QStringLiteral("Disconnected"), QStringLiteral(R"({"result":true})")), {}},
         {Line(QStringLiteral("semNome"), QStringLiteral(R"({"result":1})")), {}},

@@ -66,6 +66,25 @@ TEST(SimState, PairingIsClaimedByOnePageAndLogoutEndsIt) {
     EXPECT_EQ(Names(state.logJson()), QStringList{QStringLiteral("logout")});
 }
 
+TEST(SimState, APairingForTwoLoginsServesTwoPagesAndNoThird) {
+    SimState::Config config;
+    config.logins = 2;
+    SimState state(config);
+    ASSERT_TRUE(state.pair());
+    const QString first = StringAt(state.session(QString()), "token");
+    const QString second = StringAt(state.session(QString()), "token");
+    ASSERT_FALSE(first.isEmpty());
+    EXPECT_EQ(second, first);
+    EXPECT_FALSE(state.session(QString()).value(QLatin1String("loggedIn")).toBool());
+    EXPECT_TRUE(state.isValidSession(first));
+
+    // Unpaired and paired again: two pages may log in again.
+    state.unpair();
+    ASSERT_TRUE(state.pair());
+    EXPECT_FALSE(StringAt(state.session(QString()), "token").isEmpty());
+    EXPECT_FALSE(StringAt(state.session(QString()), "token").isEmpty());
+}
+
 TEST(SimState, OperationsAreRecordedInOrderWithTheirArgumentsAndRefusalsAreNot) {
     SimState state;
     const QString text = QStringLiteral("Olá \"amigo\"\nlinha 2 😀 \\n");
