@@ -63,7 +63,9 @@ const QString kParametrosSql = QStringLiteral("select fantasia , fone, dataatual
 const QString kPurgeSql =
     QStringLiteral("delete from whatsap_disparo where data < DATE_SUB(current_date, INTERVAL 20 DAY)");
 
-QString Ucs4(char32_t codePoint) { return QString::fromUcs4(&codePoint, 1); }
+QString Ucs4(char32_t codePoint) {
+    return QString::fromUcs4(&codePoint, 1);
+}
 
 class EDispatch : public std::runtime_error {
 public:
@@ -72,7 +74,18 @@ public:
     QString Message() const { return QString::fromStdString(what()); }
 };
 
-QString MessageOf(const std::exception& e) { return QString::fromUtf8(e.what()); }
+QString MessageOf(const std::exception& e) {
+    return QString::fromUtf8(e.what());
+}
+
+// The service answers a number check with the identifier the account is registered under,
+// which for a Brazilian mobile may lack the ninth digit that the ERP stored (or the reverse).
+QString ChaveDoNumero(const QString& id) {
+    const QString digits = TForm_Mensora::SoNumero(id.section(QLatin1Char('@'), 0, 0));
+    const bool brazilianMobile =
+        digits.size() == 13 && digits.startsWith(QLatin1String("55")) && digits.at(4) == u'9';
+    return brazilianMobile ? digits.left(4) + digits.mid(5) : digits;
+}
 
 int ToIntOr(const QString& text, int fallback) {
     bool ok = false;
@@ -101,7 +114,8 @@ TForm_Mensora::TForm_Mensora(std::unique_ptr<TMonitorEngine> engine, QWidget* pa
     erp.setDatabaseName(QStringLiteral("erp"));
     erp.setUserName(QStringLiteral("root"));
     // A server that stops answering must not freeze the program.
-    erp.setConnectOptions(QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=10;MYSQL_OPT_READ_TIMEOUT=30;MYSQL_OPT_WRITE_TIMEOUT=30"));
+    erp.setConnectOptions(
+        QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=10;MYSQL_OPT_READ_TIMEOUT=30;MYSQL_OPT_WRITE_TIMEOUT=30"));
 
     timerdisparo->setObjectName(QStringLiteral("timerdisparo"));
     timerdisparo->setInterval(10000);
@@ -136,7 +150,9 @@ void TForm_Mensora::SetParametros(const QStringList& params) {
         *fields[i] = i < params.size() ? params.at(i) : QString();
 }
 
-QString TForm_Mensora::VersaoExe() { return QStringLiteral(MENSORA_VERSION); }
+QString TForm_Mensora::VersaoExe() {
+    return QStringLiteral(MENSORA_VERSION);
+}
 
 QString TForm_Mensora::SoNumero(const QString& text) {
     QString digits;
@@ -146,7 +162,9 @@ QString TForm_Mensora::SoNumero(const QString& text) {
     return digits;
 }
 
-void TForm_Mensora::SetCheckAnswerTimeout(int milliseconds) { FCheckTimeout->setInterval(milliseconds); }
+void TForm_Mensora::SetCheckAnswerTimeout(int milliseconds) {
+    FCheckTimeout->setInterval(milliseconds);
+}
 
 void TForm_Mensora::FormCreate() {
     _listadeenvio.clear();
@@ -158,7 +176,8 @@ void TForm_Mensora::FormCreate() {
     TIniFile ini(ProgramDirectory() + QStringLiteral("ERP.INI"));
     ui->ckdisparos->setChecked(ini.ReadBool(kIniSection, QStringLiteral("UTILIZAWHATSAP"), false));
     ui->CheckBox1->setChecked(ini.ReadBool(kIniSection, QStringLiteral("NAOAPAGAMENSAGENS"), false));
-    ui->intervalo->setText(ini.ReadString(kIniSection, QStringLiteral("INTERVALODISPARO"), QStringLiteral("60")));
+    ui->intervalo->setText(
+        ini.ReadString(kIniSection, QStringLiteral("INTERVALODISPARO"), QStringLiteral("60")));
     timerdisparo->setInterval(ToIntOr(ui->intervalo->text(), kDefaultIntervalSeconds) * 1000);
 
     if (!ui->ckdisparos->isChecked()) {
@@ -201,7 +220,9 @@ bool TForm_Mensora::Finalizar(bool PWarning) {
     return true;
 }
 
-void TForm_Mensora::Button1Click() { Finalizar(true); }
+void TForm_Mensora::Button1Click() {
+    Finalizar(true);
+}
 
 // ---- Dispatch cycle -------------------------------------------------------------------------
 
@@ -304,7 +325,8 @@ void TForm_Mensora::EnviarResumo() {
     }
     _listadeenvio.clear();
     _qtdeenvio = 0;
-    Aviso(QStringLiteral("Os avisos e comunicados foram disparados Com sucesso!"), QStringLiteral("COMUNICADOS"));
+    Aviso(QStringLiteral("Os avisos e comunicados foram disparados Com sucesso!"),
+          QStringLiteral("COMUNICADOS"));
 }
 
 void TForm_Mensora::AbrirPendentes() {
@@ -315,10 +337,10 @@ void TForm_Mensora::AbrirPendentes() {
     if (!Query.exec(kPendingSql))
         throw EDispatch(Query.lastError().text());
     const QSqlRecord rec = Query.record();
-    const int iCodigo = rec.indexOf(QStringLiteral("codigo")), iCliente = rec.indexOf(QStringLiteral("cliente")),
-              iTipo = rec.indexOf(QStringLiteral("tipo")), iTitulo = rec.indexOf(QStringLiteral("titulo")),
-              iTexto = rec.indexOf(QStringLiteral("texto")), iNome = rec.indexOf(QStringLiteral("nome")),
-              iFone = rec.indexOf(QStringLiteral("fone"));
+    const int iCodigo = rec.indexOf(QStringLiteral("codigo")),
+              iCliente = rec.indexOf(QStringLiteral("cliente")), iTipo = rec.indexOf(QStringLiteral("tipo")),
+              iTitulo = rec.indexOf(QStringLiteral("titulo")), iTexto = rec.indexOf(QStringLiteral("texto")),
+              iNome = rec.indexOf(QStringLiteral("nome")), iFone = rec.indexOf(QStringLiteral("fone"));
     while (Query.next()) {
         FPendentes.push_back(TNotice{Query.value(iCodigo).toInt(), Query.value(iCliente).toInt(),
                                      Query.value(iTipo).toString(), Query.value(iTitulo).toString(),
@@ -351,11 +373,11 @@ void TForm_Mensora::DisparaMensagensNovo() {
                      QStringLiteral(" - ") + notice.nome + QStringLiteral(";");
     _texto = ComporTexto(notice);
     try {
-        FAguardandoResposta = true;
+        FNumeroAguardado = QStringLiteral("55") + _fone + QStringLiteral("@c.us");
         FCheckTimeout->start();
-        Inject1->NewCheckIsValidNumber(QStringLiteral("55") + _fone + QStringLiteral("@c.us"));
+        Inject1->NewCheckIsValidNumber(FNumeroAguardado);
     } catch (const std::exception& e) {
-        FAguardandoResposta = false;
+        FNumeroAguardado.clear();
         FCheckTimeout->stop();
         qCInfo(lcMonitor) << "number check refused:" << MessageOf(e);
         CancelarRegistro();
@@ -395,14 +417,13 @@ QString TForm_Mensora::MensagemAniversario(const QString& nome) const {
 }
 
 void TForm_Mensora::Inject1NewGetNumber(const TReturnCheckNumber& vCheckNumber) {
-    // Answers come in the order of the checks: one that outlived its time limit is dropped so
-    // that it cannot be taken for the answer to a later notice.
-    if (FRespostasAtrasadas > 0 || !FAguardandoResposta) {
-        FRespostasAtrasadas = std::max(0, FRespostasAtrasadas - 1);
-        qCInfo(lcMonitor) << "late number check answer dropped:" << vCheckNumber.id();
+    // An answer belongs to the check of its own number: one for a number no longer awaited (a
+    // check that outlived its time limit) must not be taken for the notice now in hand.
+    if (!RespostaDaVerificacao(vCheckNumber)) {
+        qCInfo(lcMonitor) << "number check answer for a number not awaited dropped:" << vCheckNumber.id();
         return;
     }
-    FAguardandoResposta = false;
+    FNumeroAguardado.clear();
     FCheckTimeout->stop();
     try {
         if (vCheckNumber.valid()) {
@@ -434,11 +455,14 @@ void TForm_Mensora::Inject1NewGetNumber(const TReturnCheckNumber& vCheckNumber) 
     }
 }
 
+bool TForm_Mensora::RespostaDaVerificacao(const TReturnCheckNumber& vCheckNumber) const {
+    return !FNumeroAguardado.isEmpty() && ChaveDoNumero(vCheckNumber.id()) == ChaveDoNumero(FNumeroAguardado);
+}
+
 void TForm_Mensora::OnCheckAnswerTimeout() {
-    if (!FAguardandoResposta)
+    if (FNumeroAguardado.isEmpty())
         return;
-    FAguardandoResposta = false;
-    ++FRespostasAtrasadas;
+    FNumeroAguardado.clear();
     // The notice stays pending for a later tick; one silent number must not hold up the rest.
     qCWarning(lcMonitor) << "no answer to the number check of notice" << _cod_disparo << "; left pending";
     SeguirLote();
@@ -477,7 +501,9 @@ void TForm_Mensora::MarcarRegistro(const QString& status) {
                  QStringLiteral("E"));
 }
 
-void TForm_Mensora::CancelarRegistro() { MarcarRegistro(QStringLiteral("C")); }
+void TForm_Mensora::CancelarRegistro() {
+    MarcarRegistro(QStringLiteral("C"));
+}
 
 void TForm_Mensora::GravarIdWhatsap(const QString& id) {
     RetornaValor(QStringLiteral("update cliente set id_whatsap = :id where codigo = ") +
@@ -513,9 +539,11 @@ void TForm_Mensora::CreateTray() {
         connect(item, &QAction::triggered, this, handler);
     };
     addItem("pmnuiOpen", QStringLiteral("Visualizar"), &TForm_Mensora::Restaurar);
-    addItem("Chatdeconversas1", QStringLiteral("Visualizar Chat de conversas"), &TForm_Mensora::Chatdeconversas1Click);
+    addItem("Chatdeconversas1", QStringLiteral("Visualizar Chat de conversas"),
+            &TForm_Mensora::Chatdeconversas1Click);
     PopupMenu1->addSeparator()->setObjectName(QStringLiteral("N1"));
-    addItem("Refazerloginwhatsap1", QStringLiteral("Login whatsap"), &TForm_Mensora::Refazerloginwhatsap1Click);
+    addItem("Refazerloginwhatsap1", QStringLiteral("Login whatsap"),
+            &TForm_Mensora::Refazerloginwhatsap1Click);
     PopupMenu1->addSeparator()->setObjectName(QStringLiteral("N2"));
     addItem("pmnuiExit", QStringLiteral("Finalizar"), &TForm_Mensora::Button1Click);
 
@@ -528,8 +556,8 @@ void TForm_Mensora::CreateTray() {
 }
 
 void TForm_Mensora::Aviso(const QString& body, const QString& word) {
-    FNotice->Show(QStringLiteral("VALDORIS CHATBOT ") + word, QStringLiteral("<< CHATBOT ") + word + QStringLiteral(" >>"),
-                  body);
+    FNotice->Show(QStringLiteral("VALDORIS CHATBOT ") + word,
+                  QStringLiteral("<< CHATBOT ") + word + QStringLiteral(" >>"), body);
 }
 
 void TForm_Mensora::changeEvent(QEvent* event) {
@@ -579,4 +607,6 @@ void TForm_Mensora::closeEvent(QCloseEvent* event) {
     QCoreApplication::quit();
 }
 
-void TForm_Mensora::Inject1Connected() { ui->lblStatus->setText(QStringLiteral("ONLINE")); }
+void TForm_Mensora::Inject1Connected() {
+    ui->lblStatus->setText(QStringLiteral("ONLINE"));
+}
