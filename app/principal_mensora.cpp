@@ -33,6 +33,8 @@ const QString kDevDatabaseHost = QStringLiteral("192.0.2.10");
 constexpr int kDefaultIntervalSeconds = 60;
 constexpr int kDefaultCheckAnswerTimeoutMs = 120000;
 constexpr int kPendingLimit = 30;
+// How often a lost login checks whether the engine has closed the old page.
+constexpr int kReloginPollMs = 1000;
 
 // Two backslash-n escapes: the engine places texts into a script string, where each one is a
 // line break.
@@ -63,7 +65,9 @@ const QString kParametrosSql = QStringLiteral("select fantasia , fone, dataatual
 const QString kPurgeSql =
     QStringLiteral("delete from whatsap_disparo where data < DATE_SUB(current_date, INTERVAL 20 DAY)");
 
-QString Ucs4(char32_t codePoint) { return QString::fromUcs4(&codePoint, 1); }
+QString Ucs4(char32_t codePoint) {
+    return QString::fromUcs4(&codePoint, 1);
+}
 
 class EDispatch : public std::runtime_error {
 public:
@@ -72,7 +76,9 @@ public:
     QString Message() const { return QString::fromStdString(what()); }
 };
 
-QString MessageOf(const std::exception& e) { return QString::fromUtf8(e.what()); }
+QString MessageOf(const std::exception& e) {
+    return QString::fromUtf8(e.what());
+}
 
 int ToIntOr(const QString& text, int fallback) {
     bool ok = false;
@@ -82,14 +88,17 @@ int ToIntOr(const QString& text, int fallback) {
 
 } // namespace
 
-TForm_Mensora::TForm_Mensora(std::unique_ptr<TMonitorEngine> engine, QWidget* parent)
+TForm_Mensora::TForm_Mensora(std::unique_ptr<TMonitorEngine> engine, QWidget* parent,
+                             TTrayProbe trayAvailable)
     : QWidget(parent)
     , ui(std::make_unique<Ui::TForm_Mensora>())
     , Inject1(std::move(engine))
     , FConnectionName(QStringLiteral("erp-%1").arg(reinterpret_cast<quintptr>(this)))
     , timerdisparo(new QTimer(this))
     , TimerGLOBAL(new QTimer(this))
-    , FCheckTimeout(new QTimer(this)) {
+    , FCheckTimeout(new QTimer(this))
+    , m_relogin(new QTimer(this))
+    , m_trayAvailable(trayAvailable ? std::move(trayAvailable) : &QSystemTrayIcon::isSystemTrayAvailable) {
     Q_INIT_RESOURCE(mensora); // resources of a static library are not registered on their own
     ui->setupUi(this);
     setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
@@ -101,7 +110,8 @@ TForm_Mensora::TForm_Mensora(std::unique_ptr<TMonitorEngine> engine, QWidget* pa
     erp.setDatabaseName(QStringLiteral("erp"));
     erp.setUserName(QStringLiteral("root"));
     // A server that stops answering must not freeze the program.
-    erp.setConnectOptions(QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=10;MYSQL_OPT_READ_TIMEOUT=30;MYSQL_OPT_WRITE_TIMEOUT=30"));
+    erp.setConnectOptions(
+        QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=10;MYSQL_OPT_READ_TIMEOUT=30;MYSQL_OPT_WRITE_TIMEOUT=30"));
 
     timerdisparo->setObjectName(QStringLiteral("timerdisparo"));
     timerdisparo->setInterval(10000);
@@ -113,13 +123,21 @@ TForm_Mensora::TForm_Mensora(std::unique_ptr<TMonitorEngine> engine, QWidget* pa
     FCheckTimeout->setInterval(kDefaultCheckAnswerTimeoutMs);
     connect(FCheckTimeout, &QTimer::timeout, this, &TForm_Mensora::OnCheckAnswerTimeout);
     connect(ui->Button1, &QPushButton::clicked, this, &TForm_Mensora::Button1Click);
+    m_relogin->setInterval(kReloginPollMs);
+    connect(m_relogin, &QTimer::timeout, this, &TForm_Mensora::OnReloginTick);
 
     Inject1->OnConnected = [this] { Inject1Connected(); };
     Inject1->OnErroAndWarning = [this](const QString& e, const QString& i) { Inject1ErroAndWarning(e, i); };
     Inject1->OnNewGetNumber = [this](const TReturnCheckNumber& n) { Inject1NewGetNumber(n); };
+    Inject1->OnLoginLost = [this] { Inject1LoginLost(); };
+    // Raised from inside the page's console callback: the login window opens once it returned.
+    Inject1->OnLoginNeeded = [this] { QTimer::singleShot(0, this, &TForm_Mensora::Inject1LoginNeeded); };
 
     CreateTray();
+    ShowStatus(false);
     FormCreate();
+    ConnectSettingsControls();
+    KeepReachableWithoutTray();
 }
 
 TForm_Mensora::~TForm_Mensora() {
@@ -136,7 +154,9 @@ void TForm_Mensora::SetParametros(const QStringList& params) {
         *fields[i] = i < params.size() ? params.at(i) : QString();
 }
 
-QString TForm_Mensora::VersaoExe() { return QStringLiteral(MENSORA_VERSION); }
+QString TForm_Mensora::VersaoExe() {
+    return QStringLiteral(MENSORA_VERSION);
+}
 
 QString TForm_Mensora::SoNumero(const QString& text) {
     QString digits;
@@ -146,7 +166,9 @@ QString TForm_Mensora::SoNumero(const QString& text) {
     return digits;
 }
 
-void TForm_Mensora::SetCheckAnswerTimeout(int milliseconds) { FCheckTimeout->setInterval(milliseconds); }
+void TForm_Mensora::SetCheckAnswerTimeout(int milliseconds) {
+    FCheckTimeout->setInterval(milliseconds);
+}
 
 void TForm_Mensora::FormCreate() {
     _listadeenvio.clear();
@@ -158,7 +180,8 @@ void TForm_Mensora::FormCreate() {
     TIniFile ini(ProgramDirectory() + QStringLiteral("ERP.INI"));
     ui->ckdisparos->setChecked(ini.ReadBool(kIniSection, QStringLiteral("UTILIZAWHATSAP"), false));
     ui->CheckBox1->setChecked(ini.ReadBool(kIniSection, QStringLiteral("NAOAPAGAMENSAGENS"), false));
-    ui->intervalo->setText(ini.ReadString(kIniSection, QStringLiteral("INTERVALODISPARO"), QStringLiteral("60")));
+    ui->intervalo->setText(
+        ini.ReadString(kIniSection, QStringLiteral("INTERVALODISPARO"), QStringLiteral("60")));
     timerdisparo->setInterval(ToIntOr(ui->intervalo->text(), kDefaultIntervalSeconds) * 1000);
 
     if (!ui->ckdisparos->isChecked()) {
@@ -166,33 +189,93 @@ void TForm_Mensora::FormCreate() {
         timerdisparo->stop();
         return;
     }
-    gestor = new TBotManager(this);
-    gestor->OnInteracao = [this](TBotConversa* Conversa) { GestorInteracao(Conversa); };
-    gestor->Simultaneos = 20;
-    gestor->SenhaADM = QStringLiteral("KWZ468");
-    gestor->TempoInatividade = 300000;
-    try {
-        if (!Inject1->TestConnect() && !Inject1->Auth(false)) {
-            Inject1->SetFormQrCodeType(Ft_Http);
-            Inject1->FormQrCodeStart(true);
-        }
-    } catch (const std::exception& e) {
-        QMessageBox::information(this, QString(), QStringLiteral("Erro: ") + MessageOf(e));
+    StartDispatching();
+}
+
+// The conversation manager, the login when the engine is not ready, and the dispatch timer.
+void TForm_Mensora::StartDispatching() {
+    if (!gestor) {
+        gestor = new TBotManager(this);
+        gestor->OnInteracao = [this](TBotConversa* Conversa) { GestorInteracao(Conversa); };
+        gestor->Simultaneos = 20;
+        gestor->SenhaADM = QStringLiteral("KWZ468");
+        gestor->TempoInatividade = 300000;
     }
+    if (!Inject1->TestConnect() && !Inject1->Auth(false))
+        StartLogin();
     timerdisparo->start();
 }
 
-bool TForm_Mensora::Finalizar(bool PWarning) {
+// The login starts with the page out of sight: an already logged-in program comes up without a
+// window, and the page is shown once it asks for a code to be scanned.
+void TForm_Mensora::StartLogin() {
+    m_loginShown = false;
+    try {
+        Inject1->StartHiddenLogin();
+    } catch (const std::exception& e) {
+        QMessageBox::information(this, QString(), QStringLiteral("Erro: ") + MessageOf(e));
+    }
+}
+
+void TForm_Mensora::Inject1LoginNeeded() {
+    if (m_loginShown || m_quitting || Inject1->TestConnect())
+        return;
+    m_loginShown = true;
+    OpenLogin();
+}
+
+// The engine's own window with the page: its login code, or the chats once logged in.
+void TForm_Mensora::OpenLogin() {
+    try {
+        Inject1->SetFormQrCodeType(Ft_Http);
+        Inject1->FormQrCodeStart(true);
+    } catch (const std::exception& e) {
+        QMessageBox::information(this, QString(), QStringLiteral("Erro: ") + MessageOf(e));
+    }
+}
+
+void TForm_Mensora::SaveSettings() {
     TIniFile ini(ProgramDirectory() + QStringLiteral("ERP.INI"));
     ini.WriteBool(kIniSection, QStringLiteral("UTILIZAWHATSAP"), ui->ckdisparos->isChecked());
     ini.WriteBool(kIniSection, QStringLiteral("NAOAPAGAMENSAGENS"), ui->CheckBox1->isChecked());
     ini.WriteString(kIniSection, QStringLiteral("INTERVALODISPARO"), ui->intervalo->text());
     if (!ini.UpdateFile())
         qCWarning(lcMonitor) << "could not write" << ini.FileName();
+}
+
+// Each change in the window is saved at once; the dispatch switch also acts at once.
+void TForm_Mensora::ConnectSettingsControls() {
+    connect(ui->ckdisparos, &QCheckBox::toggled, this, &TForm_Mensora::ckdisparosToggled);
+    connect(ui->CheckBox1, &QCheckBox::toggled, this, &TForm_Mensora::SaveSettings);
+    connect(ui->intervalo, &QLineEdit::textChanged, this, &TForm_Mensora::SaveSettings);
+}
+
+void TForm_Mensora::ckdisparosToggled(bool checked) {
+    SaveSettings();
+    if (checked) {
+        StartDispatching();
+        return;
+    }
+    timerdisparo->stop();
+    Aviso(QStringLiteral("MONITOR DE DISPAROS PARALIZADO"), QStringLiteral("MONITOR PARALIZADO"));
+}
+
+// A batch stops between two notices when dispatching was switched off or the login was lost;
+// its remaining notices stay pending.
+bool TForm_Mensora::BatchMayGoOn() const {
+    return ui->ckdisparos->isChecked() && Inject1->TestConnect();
+}
+
+bool TForm_Mensora::Finalizar(bool PWarning) {
+    SaveSettings();
     // No batch may start while the engine closes down (its waits keep the event loop running).
     const bool dispatching = timerdisparo->isActive();
     timerdisparo->stop();
+    // The engine's close ends the login: that is no lost login to report or to redo.
+    m_quitting = true;
+    m_relogin->stop();
     if (!Inject1->ShutDown(PWarning)) {
+        m_quitting = false;
         if (dispatching)
             timerdisparo->start();
         return false;
@@ -201,7 +284,9 @@ bool TForm_Mensora::Finalizar(bool PWarning) {
     return true;
 }
 
-void TForm_Mensora::Button1Click() { Finalizar(true); }
+void TForm_Mensora::Button1Click() {
+    Finalizar(true);
+}
 
 // ---- Dispatch cycle -------------------------------------------------------------------------
 
@@ -237,7 +322,13 @@ void TForm_Mensora::ConectarBanco() {
 }
 
 void TForm_Mensora::timerdisparoTimer() {
-    if (Inject1->FormQrCodeShowing() && !Inject1->TestConnect())
+    if (!ui->ckdisparos->isChecked()) {
+        timerdisparo->stop(); // switched off while a batch ran
+        return;
+    }
+    // The cycle waits for the engine whether or not its login window shows: checks sent to an
+    // engine that is not ready would cancel the notices.
+    if (!Inject1->TestConnect())
         return;
     timerdisparo->stop();
     try {
@@ -304,7 +395,8 @@ void TForm_Mensora::EnviarResumo() {
     }
     _listadeenvio.clear();
     _qtdeenvio = 0;
-    Aviso(QStringLiteral("Os avisos e comunicados foram disparados Com sucesso!"), QStringLiteral("COMUNICADOS"));
+    Aviso(QStringLiteral("Os avisos e comunicados foram disparados Com sucesso!"),
+          QStringLiteral("COMUNICADOS"));
 }
 
 void TForm_Mensora::AbrirPendentes() {
@@ -315,10 +407,10 @@ void TForm_Mensora::AbrirPendentes() {
     if (!Query.exec(kPendingSql))
         throw EDispatch(Query.lastError().text());
     const QSqlRecord rec = Query.record();
-    const int iCodigo = rec.indexOf(QStringLiteral("codigo")), iCliente = rec.indexOf(QStringLiteral("cliente")),
-              iTipo = rec.indexOf(QStringLiteral("tipo")), iTitulo = rec.indexOf(QStringLiteral("titulo")),
-              iTexto = rec.indexOf(QStringLiteral("texto")), iNome = rec.indexOf(QStringLiteral("nome")),
-              iFone = rec.indexOf(QStringLiteral("fone"));
+    const int iCodigo = rec.indexOf(QStringLiteral("codigo")),
+              iCliente = rec.indexOf(QStringLiteral("cliente")), iTipo = rec.indexOf(QStringLiteral("tipo")),
+              iTitulo = rec.indexOf(QStringLiteral("titulo")), iTexto = rec.indexOf(QStringLiteral("texto")),
+              iNome = rec.indexOf(QStringLiteral("nome")), iFone = rec.indexOf(QStringLiteral("fone"));
     while (Query.next()) {
         FPendentes.push_back(TNotice{Query.value(iCodigo).toInt(), Query.value(iCliente).toInt(),
                                      Query.value(iTipo).toString(), Query.value(iTitulo).toString(),
@@ -328,6 +420,11 @@ void TForm_Mensora::AbrirPendentes() {
 }
 
 void TForm_Mensora::DisparaMensagensNovo() {
+    if (!BatchMayGoOn()) {
+        if (ui->ckdisparos->isChecked())
+            timerdisparo->start();
+        return;
+    }
     if (!ui->CheckBox1->isChecked() && !_fone.isEmpty()) {
         try {
             Inject1->deleteConversation(_fone);
@@ -477,7 +574,9 @@ void TForm_Mensora::MarcarRegistro(const QString& status) {
                  QStringLiteral("E"));
 }
 
-void TForm_Mensora::CancelarRegistro() { MarcarRegistro(QStringLiteral("C")); }
+void TForm_Mensora::CancelarRegistro() {
+    MarcarRegistro(QStringLiteral("C"));
+}
 
 void TForm_Mensora::GravarIdWhatsap(const QString& id) {
     RetornaValor(QStringLiteral("update cliente set id_whatsap = :id where codigo = ") +
@@ -513,9 +612,11 @@ void TForm_Mensora::CreateTray() {
         connect(item, &QAction::triggered, this, handler);
     };
     addItem("pmnuiOpen", QStringLiteral("Visualizar"), &TForm_Mensora::Restaurar);
-    addItem("Chatdeconversas1", QStringLiteral("Visualizar Chat de conversas"), &TForm_Mensora::Chatdeconversas1Click);
+    addItem("Chatdeconversas1", QStringLiteral("Visualizar Chat de conversas"),
+            &TForm_Mensora::Chatdeconversas1Click);
     PopupMenu1->addSeparator()->setObjectName(QStringLiteral("N1"));
-    addItem("Refazerloginwhatsap1", QStringLiteral("Login whatsap"), &TForm_Mensora::Refazerloginwhatsap1Click);
+    addItem("Refazerloginwhatsap1", QStringLiteral("Login whatsap"),
+            &TForm_Mensora::Refazerloginwhatsap1Click);
     PopupMenu1->addSeparator()->setObjectName(QStringLiteral("N2"));
     addItem("pmnuiExit", QStringLiteral("Finalizar"), &TForm_Mensora::Button1Click);
 
@@ -528,8 +629,8 @@ void TForm_Mensora::CreateTray() {
 }
 
 void TForm_Mensora::Aviso(const QString& body, const QString& word) {
-    FNotice->Show(QStringLiteral("VALDORIS CHATBOT ") + word, QStringLiteral("<< CHATBOT ") + word + QStringLiteral(" >>"),
-                  body);
+    FNotice->Show(QStringLiteral("VALDORIS CHATBOT ") + word,
+                  QStringLiteral("<< CHATBOT ") + word + QStringLiteral(" >>"), body);
 }
 
 void TForm_Mensora::changeEvent(QEvent* event) {
@@ -539,14 +640,18 @@ void TForm_Mensora::changeEvent(QEvent* event) {
 }
 
 void TForm_Mensora::ApplicationEvents1Minimize() {
+    // Without a tray host a hidden window could not be brought back: it stays minimized.
+    if (!TrayAvailable())
+        return;
     hide();
     TrayIcon1->show();
     TimerGLOBAL->start();
 }
 
+// The icon stays in the tray while the window is open: its menu is the way to the login and
+// the chats.
 void TForm_Mensora::Restaurar() {
     TimerGLOBAL->stop();
-    TrayIcon1->hide();
     show();
     setWindowState(Qt::WindowNoState);
     raise();
@@ -554,17 +659,12 @@ void TForm_Mensora::Restaurar() {
 }
 
 void TForm_Mensora::Chatdeconversas1Click() {
-    try {
-        Inject1->SetFormQrCodeType(Ft_Http);
-        Inject1->FormQrCodeStart(true);
-    } catch (const std::exception& e) {
-        QMessageBox::information(this, QString(), QStringLiteral("Erro: ") + MessageOf(e));
-    }
+    OpenLogin();
 }
 
 void TForm_Mensora::Refazerloginwhatsap1Click() {
     iniciaChatboot();
-    TimerGLOBAL->start();
+    OpenLogin();
 }
 
 void TForm_Mensora::GestorInteracao(TBotConversa*) {
@@ -572,11 +672,67 @@ void TForm_Mensora::GestorInteracao(TBotConversa*) {
     TrayIcon1->show();
 }
 
-// The close icon ends the program without saving or shutting the engine down; only
-// "Finalizar" does both.
+// The close icon puts the window away as a tray program does; only "Finalizar" (which saves
+// and shuts the engine down) ends the program.
 void TForm_Mensora::closeEvent(QCloseEvent* event) {
-    QWidget::closeEvent(event);
-    QCoreApplication::quit();
+    if (m_quitting) {
+        event->accept();
+        return;
+    }
+    event->ignore();
+    if (TrayAvailable())
+        ApplicationEvents1Minimize();
+    else
+        showMinimized();
 }
 
-void TForm_Mensora::Inject1Connected() { ui->lblStatus->setText(QStringLiteral("ONLINE")); }
+bool TForm_Mensora::TrayAvailable() const {
+    return m_trayAvailable();
+}
+
+// With no tray host the icon and its menu cannot be reached: the window stays open instead,
+// and the operator is told once why.
+void TForm_Mensora::KeepReachableWithoutTray() {
+    if (TrayAvailable())
+        return;
+    Restaurar();
+    if (m_noTrayTold)
+        return;
+    m_noTrayTold = true;
+    Aviso(
+        QStringLiteral("Sem área de notificação: a janela do monitor fica aberta; use Finalizar para sair."),
+        QStringLiteral("SEM BANDEJA"));
+}
+
+void TForm_Mensora::Inject1Connected() {
+    m_loginLost = false;
+    m_relogin->stop();
+    ShowStatus(true);
+}
+
+// One notice per lost login; the login starts again once the engine has closed the old page.
+void TForm_Mensora::Inject1LoginLost() {
+    if (m_quitting)
+        return;
+    ShowStatus(false);
+    if (m_loginLost)
+        return;
+    m_loginLost = true;
+    Aviso(QStringLiteral("A conexão com o whatsapp foi perdida. Leia o QR Code novamente para continuar."),
+          QStringLiteral("DESCONECTADO"));
+    m_relogin->start();
+}
+
+void TForm_Mensora::OnReloginTick() {
+    if (!Inject1->CanStartLogin())
+        return;
+    m_relogin->stop();
+    StartLogin();
+}
+
+void TForm_Mensora::ShowStatus(bool online) {
+    // Distinct colours: a lost login must not read like a working one at a glance.
+    ui->lblStatus->setText(online ? QStringLiteral("ONLINE") : QStringLiteral("OFFLINE"));
+    ui->lblStatus->setStyleSheet(QStringLiteral("color: %1; font-weight: 300; font-size: 16px;")
+                                     .arg(online ? QStringLiteral("#2E8B3E") : QStringLiteral("#C0392B")));
+}

@@ -6,7 +6,15 @@
 #include <QJsonObject>
 #include <stdexcept>
 
-void FakeMonitorEngine::FormQrCodeStart(bool) { ++qrStarts; }
+void FakeMonitorEngine::FormQrCodeStart(bool PViewForm) {
+    ++qrStarts;
+    lastViewForm = PViewForm;
+}
+
+void FakeMonitorEngine::StartHiddenLogin() {
+    qrType = Ft_Http;
+    ++hiddenLogins;
+}
 
 void FakeMonitorEngine::NewCheckIsValidNumber(const QString& PNumberPhone) {
     checks << PNumberPhone;
@@ -23,12 +31,15 @@ void FakeMonitorEngine::Send(const QString& PNumberPhone, const QString& PMessag
 bool FakeMonitorEngine::ShutDown(bool PWarning) {
     ++shutDowns;
     lastShutDownWarning = PWarning;
+    if (duringShutDown)
+        duringShutDown();
     return shutDownAnswer || !PWarning;
 }
 
 void FakeMonitorEngine::AnswerCheck(bool valid) {
     const QString number = checks.value(m_answered++);
-    const QJsonObject payload{{QStringLiteral("id"), valid ? number : QString()}, {QStringLiteral("valid"), valid}};
+    const QJsonObject payload{{QStringLiteral("id"), valid ? number : QString()},
+                              {QStringLiteral("valid"), valid}};
     const TReturnCheckNumber record(QString::fromUtf8(QJsonDocument(payload).toJson(QJsonDocument::Compact)));
     if (OnNewGetNumber)
         OnNewGetNumber(record);
