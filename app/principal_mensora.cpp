@@ -80,6 +80,15 @@ QString MessageOf(const std::exception& e) {
     return QString::fromUtf8(e.what());
 }
 
+// The service answers a number check with the identifier the account is registered under,
+// which for a Brazilian mobile may lack the ninth digit that the ERP stored (or the reverse).
+QString ChaveDoNumero(const QString& id) {
+    const QString digits = TForm_Mensora::SoNumero(id.section(QLatin1Char('@'), 0, 0));
+    const bool brazilianMobile =
+        digits.size() == 13 && digits.startsWith(QLatin1String("55")) && digits.at(4) == u'9';
+    return brazilianMobile ? digits.left(4) + digits.mid(5) : digits;
+}
+
 int ToIntOr(const QString& text, int fallback) {
     bool ok = false;
     const int value = text.trimmed().toInt(&ok);
@@ -201,7 +210,8 @@ void TForm_Mensora::StartDispatching() {
         gestor->SenhaADM = QStringLiteral("KWZ468");
         gestor->TempoInatividade = 300000;
     }
-    if (!Inject1->TestConnect() && !Inject1->Auth(false))
+    // A login still under way (dispatching switched off and on again) goes on as it is.
+    if (!Inject1->TestConnect() && !Inject1->Auth(false) && Inject1->CanStartLogin())
         StartLogin();
     timerdisparo->start();
 }
@@ -448,11 +458,11 @@ void TForm_Mensora::DisparaMensagensNovo() {
                      QStringLiteral(" - ") + notice.nome + QStringLiteral(";");
     _texto = ComporTexto(notice);
     try {
-        FAguardandoResposta = true;
+        FNumeroAguardado = QStringLiteral("55") + _fone + QStringLiteral("@c.us");
         FCheckTimeout->start();
-        Inject1->NewCheckIsValidNumber(QStringLiteral("55") + _fone + QStringLiteral("@c.us"));
+        Inject1->NewCheckIsValidNumber(FNumeroAguardado);
     } catch (const std::exception& e) {
-        FAguardandoResposta = false;
+        FNumeroAguardado.clear();
         FCheckTimeout->stop();
         qCInfo(lcMonitor) << "number check refused:" << MessageOf(e);
         CancelarRegistro();
@@ -492,14 +502,13 @@ QString TForm_Mensora::MensagemAniversario(const QString& nome) const {
 }
 
 void TForm_Mensora::Inject1NewGetNumber(const TReturnCheckNumber& vCheckNumber) {
-    // Answers come in the order of the checks: one that outlived its time limit is dropped so
-    // that it cannot be taken for the answer to a later notice.
-    if (FRespostasAtrasadas > 0 || !FAguardandoResposta) {
-        FRespostasAtrasadas = std::max(0, FRespostasAtrasadas - 1);
-        qCInfo(lcMonitor) << "late number check answer dropped:" << vCheckNumber.id();
+    // An answer belongs to the check of its own number: one for a number no longer awaited (a
+    // check that outlived its time limit) must not be taken for the notice now in hand.
+    if (!RespostaDaVerificacao(vCheckNumber)) {
+        qCInfo(lcMonitor) << "number check answer for a number not awaited dropped:" << vCheckNumber.id();
         return;
     }
-    FAguardandoResposta = false;
+    FNumeroAguardado.clear();
     FCheckTimeout->stop();
     try {
         if (vCheckNumber.valid()) {
@@ -531,11 +540,14 @@ void TForm_Mensora::Inject1NewGetNumber(const TReturnCheckNumber& vCheckNumber) 
     }
 }
 
+bool TForm_Mensora::RespostaDaVerificacao(const TReturnCheckNumber& vCheckNumber) const {
+    return !FNumeroAguardado.isEmpty() && ChaveDoNumero(vCheckNumber.id()) == ChaveDoNumero(FNumeroAguardado);
+}
+
 void TForm_Mensora::OnCheckAnswerTimeout() {
-    if (!FAguardandoResposta)
+    if (FNumeroAguardado.isEmpty())
         return;
-    FAguardandoResposta = false;
-    ++FRespostasAtrasadas;
+    FNumeroAguardado.clear();
     // The notice stays pending for a later tick; one silent number must not hold up the rest.
     qCWarning(lcMonitor) << "no answer to the number check of notice" << _cod_disparo << "; left pending";
     SeguirLote();

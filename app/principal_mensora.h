@@ -120,6 +120,7 @@ private:
     void EnviarResumo();
     void SeguirLote();
     void OnCheckAnswerTimeout();
+    bool RespostaDaVerificacao(const TReturnCheckNumber& vCheckNumber) const;
 
     std::unique_ptr<Ui::TForm_Mensora> ui;
     std::unique_ptr<TMonitorEngine> Inject1;
@@ -141,8 +142,8 @@ private:
 
     std::vector<TNotice> FPendentes;
     size_t FCursor = 0;
-    bool FAguardandoResposta = false;
-    int FRespostasAtrasadas = 0;
+    // The chat identifier whose number check the batch waits for; empty when none is awaited.
+    QString FNumeroAguardado;
 
     int _cod_disparo = 0;
     int _codigocliete = 0;

@@ -71,8 +71,9 @@ TEST_F(DispatchTest, BatchWithAnInvalidNumberThenSummary) {
     invalid << QStringLiteral("5511912340002@c.us");
 
     Tick();
-    EXPECT_EQ(engine->checks, (QStringList{QStringLiteral("5511912340001@c.us"), QStringLiteral("5511912340002@c.us"),
-                                           QStringLiteral("5511912340003@c.us")}));
+    EXPECT_EQ(engine->checks,
+              (QStringList{QStringLiteral("5511912340001@c.us"), QStringLiteral("5511912340002@c.us"),
+                           QStringLiteral("5511912340003@c.us")}));
     EXPECT_EQ(db->Status(n1), QStringLiteral("F"));
     EXPECT_EQ(db->Status(n2), QStringLiteral("C"));
     EXPECT_EQ(db->Status(n3), QStringLiteral("F"));
@@ -91,7 +92,8 @@ TEST_F(DispatchTest, BatchWithAnInvalidNumberThenSummary) {
     ASSERT_EQ(notices->size(), 1);
     EXPECT_EQ(notices->at(0).at(0).toString(), QStringLiteral("VALDORIS CHATBOT COMUNICADOS"));
     EXPECT_EQ(notices->at(0).at(1).toString(), QStringLiteral("<< CHATBOT COMUNICADOS >>"));
-    EXPECT_EQ(notices->at(0).at(2).toString(), QStringLiteral("Os avisos e comunicados foram disparados Com sucesso!"));
+    EXPECT_EQ(notices->at(0).at(2).toString(),
+              QStringLiteral("Os avisos e comunicados foram disparados Com sucesso!"));
 
     Tick(); // a summary is sent once
     EXPECT_EQ(engine->sent.size(), 3u);
@@ -104,16 +106,20 @@ TEST_F(DispatchTest, PendingWindowStatusAndOrder) {
     db->AddNotice(2, QStringLiteral("AVISO"), QStringLiteral("dois dias"), QStringLiteral("x"), 2);
     db->AddNotice(3, QStringLiteral("AVISO"), QStringLiteral("tres dias"), QStringLiteral("x"), 3);
     db->AddNotice(4, QStringLiteral("AVISO"), QStringLiteral("amanha"), QStringLiteral("x"), -1);
-    db->AddNotice(1, QStringLiteral("AVISO"), QStringLiteral("enviado"), QStringLiteral("x"), 0, QStringLiteral("F"));
-    db->AddNotice(6, QStringLiteral("AVISO"), QStringLiteral("cancelado"), QStringLiteral("x"), 0, QStringLiteral("C"));
+    db->AddNotice(1, QStringLiteral("AVISO"), QStringLiteral("enviado"), QStringLiteral("x"), 0,
+                  QStringLiteral("F"));
+    db->AddNotice(6, QStringLiteral("AVISO"), QStringLiteral("cancelado"), QStringLiteral("x"), 0,
+                  QStringLiteral("C"));
 
     Tick();
-    EXPECT_EQ(engine->checks, (QStringList{QStringLiteral("5511900000002@c.us"), QStringLiteral("5511900000005@c.us")}));
+    EXPECT_EQ(engine->checks,
+              (QStringList{QStringLiteral("5511900000002@c.us"), QStringLiteral("5511900000005@c.us")}));
 }
 
 TEST_F(DispatchTest, AtMostThirtyPerBatch) {
     for (int c = 1; c <= 35; ++c) {
-        db->AddCustomer(c, QStringLiteral("C%1").arg(c), QStringLiteral("1190000%1").arg(c, 4, 10, QLatin1Char('0')));
+        db->AddCustomer(c, QStringLiteral("C%1").arg(c),
+                        QStringLiteral("1190000%1").arg(c, 4, 10, QLatin1Char('0')));
         db->AddNotice(c, QStringLiteral("AVISO"), QStringLiteral("t"), QStringLiteral("x"));
     }
     Tick();
@@ -125,7 +131,8 @@ TEST_F(DispatchTest, AtMostThirtyPerBatch) {
 TEST_F(DispatchTest, PurgeKeepsTheLastTwentyDays) {
     db->AddCustomer(1, QStringLiteral("Ana"), QStringLiteral("123"));
     const int old = db->AddNotice(1, QStringLiteral("AVISO"), QStringLiteral("t"), QStringLiteral("x"), 21);
-    const int recent = db->AddNotice(1, QStringLiteral("AVISO"), QStringLiteral("t"), QStringLiteral("x"), 19);
+    const int recent =
+        db->AddNotice(1, QStringLiteral("AVISO"), QStringLiteral("t"), QStringLiteral("x"), 19);
     Tick();
     EXPECT_TRUE(db->Status(old).isNull());
     EXPECT_EQ(db->Status(recent), QStringLiteral("A"));
@@ -150,24 +157,29 @@ TEST_F(DispatchTest, ShortPhoneCancelsAndLeavesTheRestForTheNextTick) {
 }
 
 TEST_F(DispatchTest, ComposedTexts) {
-    db->AddTemplate(QStringLiteral("COBRANCA"), QStringLiteral("*Lembrete*"), QStringLiteral("Seu boleto vence."));
+    db->AddTemplate(QStringLiteral("COBRANCA"), QStringLiteral("*Lembrete*"),
+                    QStringLiteral("Seu boleto vence."));
     db->AddTemplate(QStringLiteral("D'AGUA"), QStringLiteral("Conta"), QStringLiteral("de água"));
     struct Case {
         QString tipo, titulo, texto, expected;
     };
     const QString birthday =
-        QStringLiteral("Hoje é um dia especial para nós e queremos registrar o quanto te valorizamos, querido(a) *") +
+        QStringLiteral(
+            "Hoje é um dia especial para nós e queremos registrar o quanto te valorizamos, querido(a) *") +
         QStringLiteral("Cliente 4") + QStringLiteral("*. ") + QString::fromUcs4(U"\U0001F64F") + SEP +
         QString::fromUcs4(U"\U0001F382") + QStringLiteral("*Parabéns pelo seu aniversário!* ") +
         QString::fromUcs4(U"\U0001F44F") + QStringLiteral(" ") + QString::fromUcs4(U"\U0001F44F") +
         QStringLiteral("\\n\\n") + QStringLiteral(" da Família ") + QStringLiteral("Padaria Sol") +
         QStringLiteral("\\n\\n");
     const std::vector<Case> cases = {
-        {QStringLiteral("COBRANCA"), QStringLiteral("ignorado"), QString(), QStringLiteral("*Lembrete*") + SEP + QStringLiteral("Seu boleto vence.")},
-        {QStringLiteral("D'AGUA"), QString(), QString(), QStringLiteral("Conta") + SEP + QStringLiteral("de água")},
+        {QStringLiteral("COBRANCA"), QStringLiteral("ignorado"), QString(),
+         QStringLiteral("*Lembrete*") + SEP + QStringLiteral("Seu boleto vence.")},
+        {QStringLiteral("D'AGUA"), QString(), QString(),
+         QStringLiteral("Conta") + SEP + QStringLiteral("de água")},
         {QStringLiteral("SEM MODELO"), QStringLiteral("t"), QString(), SEP},
         {QStringLiteral("ANIVERSARIO"), QStringLiteral("t"), QStringLiteral("ignorado"), birthday},
-        {QStringLiteral("aniversario"), QStringLiteral("t"), QStringLiteral("texto"), QStringLiteral("t") + SEP + QStringLiteral("texto")},
+        {QStringLiteral("aniversario"), QStringLiteral("t"), QStringLiteral("texto"),
+         QStringLiteral("t") + SEP + QStringLiteral("texto")},
     };
     for (size_t i = 0; i < cases.size(); ++i) {
         const int c = static_cast<int>(i) + 1;
@@ -177,7 +189,8 @@ TEST_F(DispatchTest, ComposedTexts) {
     Tick();
     ASSERT_EQ(engine->sent.size(), cases.size());
     for (size_t i = 0; i < cases.size(); ++i)
-        EXPECT_EQ(engine->sent[i].text, cases[i].expected) << "case " << i << " tipo " << cases[i].tipo.toStdString();
+        EXPECT_EQ(engine->sent[i].text, cases[i].expected)
+            << "case " << i << " tipo " << cases[i].tipo.toStdString();
 }
 
 TEST_F(DispatchTest, HostileValuesStayData) {
@@ -191,12 +204,13 @@ TEST_F(DispatchTest, HostileValuesStayData) {
     form->timerdisparoTimer();
     ASSERT_EQ(engine->checks.size(), 1);
     // The service answers with an identifier that would close the SQL string.
-    engine->checks[0] = QStringLiteral("9\" where 1=1 or codigo = \"2");
+    const QString hostileId = QStringLiteral("5511912340001@c.us\" where 1=1 or codigo = \"2");
+    engine->checks[0] = hostileId;
     engine->AnswerCheck(true);
     ASSERT_TRUE(QTest::qWaitFor([this] { return form->DispatchTimer()->isActive(); }, 10000));
 
     EXPECT_EQ(db->Status(n1), QStringLiteral("F"));
-    EXPECT_EQ(db->IdWhatsap(1).toString(), QStringLiteral("9\" where 1=1 or codigo = \"2"));
+    EXPECT_EQ(db->IdWhatsap(1).toString(), hostileId);
     EXPECT_TRUE(db->IdWhatsap(2).isNull());
     EXPECT_EQ(db->Value(QStringLiteral("select razao from cliente where codigo = 1")).toString(), name);
     ASSERT_EQ(engine->sent.size(), 1u);
@@ -238,6 +252,41 @@ TEST_F(DispatchTest, UnansweredCheckLeavesTheNoticePendingAndGoesOn) {
     EXPECT_EQ(db->IdWhatsap(2).toString(), QStringLiteral("5511912340002@c.us"));
 }
 
+// A check that never got its answer (phone logged out, console gone) must not make the
+// answer to a later check of the same notice look stale.
+TEST_F(DispatchTest, UnansweredCheckDoesNotStallLaterTicks) {
+    db->AddCustomer(1, QStringLiteral("Ana"), QStringLiteral("(11) 91234-0001"));
+    const int n = db->AddNotice(1, QStringLiteral("AVISO"), QStringLiteral("t"), QStringLiteral("x"));
+    CreateForm(db->Parametros());
+    form->SetCheckAnswerTimeout(50);
+    engine->autoAnswer = nullptr;
+    Tick();
+    EXPECT_EQ(db->Status(n), QStringLiteral("A"));
+
+    engine->autoAnswer = [](const QString&) { return true; };
+    Tick();
+    EXPECT_EQ(engine->checks.size(), 2);
+    EXPECT_EQ(db->Status(n), QStringLiteral("F"));
+    ASSERT_EQ(engine->sent.size(), 1u);
+}
+
+// The service names a Brazilian mobile the way its account was registered, with or without
+// the ninth digit: that is still the answer for the number checked.
+TEST_F(DispatchTest, AnswerWithoutTheNinthDigitBelongsToTheCheck) {
+    db->AddCustomer(1, QStringLiteral("Ana"), QStringLiteral("(11) 91234-0001"));
+    const int n = db->AddNotice(1, QStringLiteral("AVISO"), QStringLiteral("t"), QStringLiteral("x"));
+    CreateForm(db->Parametros());
+    engine->autoAnswer = nullptr;
+    form->timerdisparoTimer();
+    ASSERT_EQ(engine->checks.size(), 1);
+    engine->checks[0] = QStringLiteral("551112340001@c.us");
+    engine->AnswerCheck(true);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return form->DispatchTimer()->isActive(); }, 10000));
+    EXPECT_EQ(db->Status(n), QStringLiteral("F"));
+    ASSERT_EQ(engine->sent.size(), 1u);
+    EXPECT_EQ(engine->sent[0].number, QStringLiteral("551112340001@c.us"));
+}
+
 TEST_F(DispatchTest, UnreachableDatabaseIsRetriedAtTheNextTick) {
     QStringList params = db->Parametros();
     params[2] = QStringLiteral("1"); // nothing listens there
@@ -272,7 +321,8 @@ TEST_F(DispatchTest, CompanyParameterSelectsTheSummaryNumber) {
         Tick();
         Tick();
         ASSERT_FALSE(engine->sent.empty());
-        EXPECT_EQ(engine->sent.back().number, c.fax) << "company parameter '" << c.empresa.toStdString() << "'";
+        EXPECT_EQ(engine->sent.back().number, c.fax)
+            << "company parameter '" << c.empresa.toStdString() << "'";
         form.reset();
     }
 }

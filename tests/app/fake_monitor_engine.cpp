@@ -38,8 +38,7 @@ bool FakeMonitorEngine::ShutDown(bool PWarning) {
 
 void FakeMonitorEngine::AnswerCheck(bool valid) {
     const QString number = checks.value(m_answered++);
-    const QJsonObject payload{{QStringLiteral("id"), valid ? number : QString()},
-                              {QStringLiteral("valid"), valid}};
+    const QJsonObject payload{{QStringLiteral("id"), number}, {QStringLiteral("valid"), valid}};
     const TReturnCheckNumber record(QString::fromUtf8(QJsonDocument(payload).toJson(QJsonDocument::Compact)));
     if (OnNewGetNumber)
         OnNewGetNumber(record);

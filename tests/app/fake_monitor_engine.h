@@ -27,7 +27,8 @@ public:
     void deleteConversation(const QString& PNumberPhone) override { deleted << PNumberPhone; }
     bool ShutDown(bool PWarning) override;
 
-    // Answers the oldest unanswered check; the id is the checked number when valid.
+    // Answers the oldest unanswered check with its number as the id (the service names the number
+    // it looked up, valid or not).
     void AnswerCheck(bool valid);
 
     bool qrShowing = false;
