@@ -44,8 +44,9 @@ protected:
         engine->OnLoginLost = [this] { ++losses; };
     }
     void TearDown() override {
-        if (!FrmConsole.isNull())
+        if (!FrmConsole.isNull()) {
             EXPECT_TRUE(DisconnectAndForgetConsole(engine->Engine()));
+        }
         engine.reset();
     }
     bool LoggedIn() {

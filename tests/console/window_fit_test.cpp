@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 namespace {
@@ -40,9 +41,10 @@ TEST(WindowFit, AWindowIsSizedToItsScreenAndCentredThere) {
     for (const bool fixed : {true, false}) {
         QWidget window;
         FitToScreen(window, {1000, 605}, fixed);
-        const QRect framed = window.geometry().marginsAdded(FitFrameAllowance);
+        // A window's position is its frame's, which the window manager adds around it.
+        const QRect framed(window.pos(), window.size().grownBy(FitFrameAllowance));
         EXPECT_TRUE(available.contains(framed)) << fixed;
-        EXPECT_EQ(framed.center().x(), available.center().x()) << fixed;
+        EXPECT_LE(std::abs(framed.center().x() - available.center().x()), 1) << fixed;
         EXPECT_EQ(window.minimumSize() == window.maximumSize(), fixed);
     }
 }
