@@ -11,6 +11,7 @@
 #include <QCloseEvent>
 #include <QEvent>
 #include <QFileInfo>
+#include <QIntValidator>
 #include <QLoggingCategory>
 #include <QMenu>
 #include <QMessageBox>
@@ -31,6 +32,10 @@ const QString kIniSection = QStringLiteral("GERAL");
 const QString kDevToolName = QStringLiteral("mensora-devtool");
 const QString kDevDatabaseHost = QStringLiteral("192.0.2.10");
 constexpr int kDefaultIntervalSeconds = 60;
+// One day: beyond that the interval is a typing slip (and its milliseconds overflow an int).
+constexpr int kMaxIntervalSeconds = 86400;
+// With no pause between notices the idle ticks must still not run back to back.
+constexpr int kMinTickMs = 1000;
 constexpr int kDefaultCheckAnswerTimeoutMs = 120000;
 constexpr int kPendingLimit = 30;
 // How often a lost login checks whether the engine has closed the old page.
@@ -89,6 +94,14 @@ QString ChaveDoNumero(const QString& id) {
     return brazilianMobile ? digits.left(4) + digits.mid(5) : digits;
 }
 
+// A column the cycle reads that the ERP's table lacks is a database error, not empty text.
+int Coluna(const QSqlRecord& rec, const QString& name) {
+    const int index = rec.indexOf(name);
+    if (index < 0)
+        throw EDispatch(QStringLiteral("coluna '%1' não encontrada").arg(name));
+    return index;
+}
+
 int ToIntOr(const QString& text, int fallback) {
     bool ok = false;
     const int value = text.trimmed().toInt(&ok);
@@ -132,6 +145,7 @@ TForm_Mensora::TForm_Mensora(std::unique_ptr<TMonitorEngine> engine, QWidget* pa
     FCheckTimeout->setInterval(kDefaultCheckAnswerTimeoutMs);
     connect(FCheckTimeout, &QTimer::timeout, this, &TForm_Mensora::OnCheckAnswerTimeout);
     connect(ui->Button1, &QPushButton::clicked, this, &TForm_Mensora::Button1Click);
+    ui->intervalo->setValidator(new QIntValidator(0, kMaxIntervalSeconds, ui->intervalo));
     m_relogin->setInterval(kReloginPollMs);
     connect(m_relogin, &QTimer::timeout, this, &TForm_Mensora::OnReloginTick);
 
@@ -179,6 +193,19 @@ void TForm_Mensora::SetCheckAnswerTimeout(int milliseconds) {
     FCheckTimeout->setInterval(milliseconds);
 }
 
+void TForm_Mensora::AplicarIntervalo(const QString& text) {
+    bool ok = false;
+    int seconds = text.trimmed().toInt(&ok);
+    if (!ok || seconds < 0 || seconds > kMaxIntervalSeconds) {
+        qCWarning(lcMonitor) << "INTERVALODISPARO" << text << "is not a number of seconds from 0 to"
+                             << kMaxIntervalSeconds << "; using" << kDefaultIntervalSeconds;
+        seconds = kDefaultIntervalSeconds;
+    }
+    ui->intervalo->setText(QString::number(seconds));
+    FIntervaloMs = seconds * 1000;
+    timerdisparo->setInterval(std::max(FIntervaloMs, kMinTickMs));
+}
+
 void TForm_Mensora::FormCreate() {
     _listadeenvio.clear();
     _qtdeenvio = 0;
@@ -189,9 +216,7 @@ void TForm_Mensora::FormCreate() {
     TIniFile ini(ProgramDirectory() + QStringLiteral("ERP.INI"));
     ui->ckdisparos->setChecked(ini.ReadBool(kIniSection, QStringLiteral("UTILIZAWHATSAP"), false));
     ui->CheckBox1->setChecked(ini.ReadBool(kIniSection, QStringLiteral("NAOAPAGAMENSAGENS"), false));
-    ui->intervalo->setText(
-        ini.ReadString(kIniSection, QStringLiteral("INTERVALODISPARO"), QStringLiteral("60")));
-    timerdisparo->setInterval(ToIntOr(ui->intervalo->text(), kDefaultIntervalSeconds) * 1000);
+    AplicarIntervalo(ini.ReadString(kIniSection, QStringLiteral("INTERVALODISPARO"), QStringLiteral("60")));
 
     if (!ui->ckdisparos->isChecked()) {
         Aviso(QStringLiteral("MONITOR DE DISPAROS PARALIZADO"), QStringLiteral("MONITOR PARALIZADO"));
@@ -324,9 +349,11 @@ void TForm_Mensora::ConectarBanco() {
     qparametros.bindValue(QStringLiteral(":empresa"), ToIntOr(_empresa, 1));
     if (!qparametros.exec())
         throw EDispatch(qparametros.lastError().text());
+    const QSqlRecord rec = qparametros.record();
+    const int iFantasia = Coluna(rec, QStringLiteral("fantasia")), iFax = Coluna(rec, QStringLiteral("fax"));
     if (NOMECLIENTE.isEmpty() && qparametros.next()) {
-        NOMECLIENTE = qparametros.value(QStringLiteral("fantasia")).toString();
-        FAX = qparametros.value(QStringLiteral("fax")).toString();
+        NOMECLIENTE = qparametros.value(iFantasia).toString();
+        FAX = qparametros.value(iFax).toString();
     }
     RetornaValor(kPurgeSql, QStringLiteral("E"));
 }
@@ -375,6 +402,7 @@ void TForm_Mensora::timerdisparoTimer() {
                 throw EDispatch(QStringLiteral("Erro ao tentar apagar as mensagens do fone: ") + _fone +
                                 QStringLiteral(". Erro:") + MessageOf(e));
             }
+            _fone.clear(); // deleted once, not again at every idle tick
         }
         EnviarResumo();
         timerdisparo->start();
@@ -404,6 +432,7 @@ void TForm_Mensora::EnviarResumo() {
                         QStringLiteral(". Erro:") + MessageOf(e));
     }
     _listadeenvio.clear();
+    FListados.clear();
     _qtdeenvio = 0;
     Aviso(QStringLiteral("Os avisos e comunicados foram disparados Com sucesso!"),
           QStringLiteral("COMUNICADOS"));
@@ -417,10 +446,10 @@ void TForm_Mensora::AbrirPendentes() {
     if (!Query.exec(kPendingSql))
         throw EDispatch(Query.lastError().text());
     const QSqlRecord rec = Query.record();
-    const int iCodigo = rec.indexOf(QStringLiteral("codigo")),
-              iCliente = rec.indexOf(QStringLiteral("cliente")), iTipo = rec.indexOf(QStringLiteral("tipo")),
-              iTitulo = rec.indexOf(QStringLiteral("titulo")), iTexto = rec.indexOf(QStringLiteral("texto")),
-              iNome = rec.indexOf(QStringLiteral("nome")), iFone = rec.indexOf(QStringLiteral("fone"));
+    const int iCodigo = Coluna(rec, QStringLiteral("codigo")),
+              iCliente = Coluna(rec, QStringLiteral("cliente")), iTipo = Coluna(rec, QStringLiteral("tipo")),
+              iTitulo = Coluna(rec, QStringLiteral("titulo")), iTexto = Coluna(rec, QStringLiteral("texto")),
+              iNome = Coluna(rec, QStringLiteral("nome")), iFone = Coluna(rec, QStringLiteral("fone"));
     while (Query.next()) {
         FPendentes.push_back(TNotice{Query.value(iCodigo).toInt(), Query.value(iCliente).toInt(),
                                      Query.value(iTipo).toString(), Query.value(iTitulo).toString(),
@@ -454,8 +483,11 @@ void TForm_Mensora::DisparaMensagensNovo() {
         timerdisparo->start();
         return;
     }
-    _listadeenvio += QStringLiteral(" ") + notice.tipo + QStringLiteral(" Fone: ") + notice.fone +
-                     QStringLiteral(" - ") + notice.nome + QStringLiteral(";");
+    if (!FListados.contains(notice.codigo)) {
+        FListados.insert(notice.codigo);
+        _listadeenvio += QStringLiteral(" ") + notice.tipo + QStringLiteral(" Fone: ") + notice.fone +
+                         QStringLiteral(" - ") + notice.nome + QStringLiteral(";");
+    }
     _texto = ComporTexto(notice);
     try {
         FNumeroAguardado = QStringLiteral("55") + _fone + QStringLiteral("@c.us");
@@ -486,10 +518,12 @@ QString TForm_Mensora::TemplateDoTipo(const QString& tipo) {
     qmensagens.bindValue(QStringLiteral(":tipo"), tipo);
     if (!qmensagens.exec())
         throw EDispatch(qmensagens.lastError().text());
+    const QSqlRecord rec = qmensagens.record();
+    const int iTitulo = Coluna(rec, QStringLiteral("titulo")),
+              iMensagem = Coluna(rec, QStringLiteral("mensagem"));
     if (!qmensagens.next())
         return SEP;
-    return qmensagens.value(QStringLiteral("titulo")).toString() + SEP +
-           qmensagens.value(QStringLiteral("mensagem")).toString();
+    return qmensagens.value(iTitulo).toString() + SEP + qmensagens.value(iMensagem).toString();
 }
 
 QString TForm_Mensora::MensagemAniversario(const QString& nome) const {
@@ -560,7 +594,7 @@ void TForm_Mensora::SeguirLote() {
         timerdisparo->start();
         return;
     }
-    QTimer::singleShot(timerdisparo->interval(), this, [this] {
+    QTimer::singleShot(FIntervaloMs, this, [this] {
         try {
             DisparaMensagensNovo();
         } catch (const std::exception& e) {

@@ -2,7 +2,9 @@
 
 #include "app/monitor_engine.h"
 
+#include <QSet>
 #include <QSqlDatabase>
+
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -71,6 +73,10 @@ public:
     // How long the cycle waits for a number check before it leaves the notice pending and
     // goes on with the next one.
     void SetCheckAnswerTimeout(int milliseconds);
+    // The dispatch interval in seconds as typed or stored; anything but 0 to a day takes the
+    // default. It paces the notices of a batch; the idle ticks wait at least a second.
+    void AplicarIntervalo(const QString& text);
+    int IntervaloEntreAvisos() const { return FIntervaloMs; }
     QTimer* DispatchTimer() const { return timerdisparo; }
     TDesktopNotice* Notices() const { return FNotice; }
     QSqlDatabase Conexao() const { return erp; }
@@ -144,6 +150,9 @@ private:
     size_t FCursor = 0;
     // The chat identifier whose number check the batch waits for; empty when none is awaited.
     QString FNumeroAguardado;
+    // Notices already in the summary list: a notice retried after a time-out is listed once.
+    QSet<int> FListados;
+    int FIntervaloMs = 0;
 
     int _cod_disparo = 0;
     int _codigocliete = 0;

@@ -371,6 +371,9 @@ struct Rig {
         engine = timed.get();
         form = std::make_unique<TForm_Mensora>(std::move(timed));
         form->SetParametros(db->Parametros());
+        // An idle tick waits at least a second even at interval 0; the gate keeps the ticks
+        // from spinning instead, so that floor does not count in the path measured.
+        form->DispatchTimer()->setInterval(0);
         gate = new TickGate(form->DispatchTimer());
         sim.Post(u"/control/pair"_s);
         if (!SpinUntil([this] { return engine->TestConnect(); }, kLoginMs))

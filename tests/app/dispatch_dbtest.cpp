@@ -95,8 +95,10 @@ TEST_F(DispatchTest, BatchWithAnInvalidNumberThenSummary) {
     EXPECT_EQ(notices->at(0).at(2).toString(),
               QStringLiteral("Os avisos e comunicados foram disparados Com sucesso!"));
 
-    Tick(); // a summary is sent once
+    const auto deletions = engine->deleted.size();
+    Tick(); // a summary is sent once, and the last chat deleted once
     EXPECT_EQ(engine->sent.size(), 3u);
+    EXPECT_EQ(engine->deleted.size(), deletions);
 }
 
 TEST_F(DispatchTest, PendingWindowStatusAndOrder) {
@@ -268,6 +270,39 @@ TEST_F(DispatchTest, UnansweredCheckDoesNotStallLaterTicks) {
     EXPECT_EQ(engine->checks.size(), 2);
     EXPECT_EQ(db->Status(n), QStringLiteral("F"));
     ASSERT_EQ(engine->sent.size(), 1u);
+
+    Tick(); // the summary lists the retried notice once
+    ASSERT_EQ(engine->sent.size(), 2u);
+    EXPECT_EQ(engine->sent.back().text,
+              QStringLiteral("Lista de disparos com 1 registros. \r\r-> AVISO Fone: (11) 91234-0001 - Ana;"));
+}
+
+// Without its column a notice would go out as a bare title or separator.
+TEST_F(DispatchTest, MissingColumnIsADatabaseError) {
+    const struct {
+        QString table, column, texto, prefix;
+    } cases[] = {
+        {QStringLiteral("whatsap_disparo"), QStringLiteral("texto"), QStringLiteral("x"),
+         QStringLiteral("Falha na conexão: Erro ao conectar com banco de dados. Erro:")},
+        {QStringLiteral("whatsap_disparo"), QStringLiteral("titulo"), QStringLiteral("x"),
+         QStringLiteral("Falha na conexão: Erro ao conectar com banco de dados. Erro:")},
+        {QStringLiteral("whatsap_mensagem"), QStringLiteral("mensagem"), QString(),
+         QStringLiteral("Falha na conexão: Erro ao iniciar disparos. Erro:")},
+    };
+    for (const auto& c : cases) {
+        form.reset();
+        db = std::make_unique<ErpDatabase>();
+        db->AddCompany(1, QStringLiteral("Padaria Sol"), QStringLiteral("11987650000"));
+        db->AddCustomer(1, QStringLiteral("Ana"), QStringLiteral("(11) 91234-0001"));
+        const int n = db->AddNotice(1, QStringLiteral("AVISO"), QStringLiteral("t"), c.texto);
+        db->Exec(QStringLiteral("alter table %1 drop column %2").arg(c.table, c.column));
+        Tick();
+        EXPECT_EQ(db->Status(n), QStringLiteral("A")) << c.column.toStdString();
+        EXPECT_TRUE(engine->sent.empty()) << c.column.toStdString();
+        ASSERT_EQ(notices->size(), 1) << c.column.toStdString();
+        const QString body = notices->at(0).at(2).toString();
+        EXPECT_TRUE(body.startsWith(c.prefix) && body.contains(c.column)) << body.toStdString();
+    }
 }
 
 // The service names a Brazilian mobile the way its account was registered, with or without

@@ -113,19 +113,53 @@ TEST_F(StartupTest, DispatchingDisabledStaysIdle) {
     EXPECT_EQ(service.Received()[0].appName, QStringLiteral("VALDORIS CHATBOT MONITOR PARALIZADO"));
 }
 
-TEST_F(StartupTest, IntervalThatIsNoNumberIsKeptAsTyped) {
+// A negative interval stopped the timer for good, a huge one overflowed, 0 made the idle ticks
+// spin: out-of-range values take the default, and 0 paces only the notices of a batch.
+TEST_F(StartupTest, IntervalOutsideZeroToADayTakesTheDefault) {
+    const struct {
+        const char* stored;
+        const char* shown;
+        int betweenNoticesMs;
+        int tickMs;
+    } cases[] = {
+        {"15", "15", 15000, 15000},
+        {"0", "0", 0, 1000},
+        {"86400", "86400", 86400000, 86400000},
+        {"-5", "60", 60000, 60000},
+        {"3000000", "60", 60000, 60000},
+        {"86401", "60", 60000, 60000},
+        {"abc", "60", 60000, 60000},
+        {"", "60", 60000, 60000},
+    };
+    for (const auto& c : cases) {
+        WriteIni(QStringLiteral("INTERVALODISPARO"), QString::fromLatin1(c.stored));
+        Create();
+        EXPECT_EQ(Child<QLineEdit>("intervalo")->text(), QString::fromLatin1(c.shown)) << c.stored;
+        EXPECT_EQ(form->IntervaloEntreAvisos(), c.betweenNoticesMs) << c.stored;
+        EXPECT_EQ(form->DispatchTimer()->interval(), c.tickMs) << c.stored;
+        form.reset();
+    }
+}
+
+TEST_F(StartupTest, IntervalFieldTakesDigitsOnly) {
+    Create();
+    auto* intervalo = Child<QLineEdit>("intervalo");
+    intervalo->clear();
+    QTest::keyClicks(intervalo, QStringLiteral("-1a2 b"));
+    EXPECT_EQ(intervalo->text(), QStringLiteral("12"));
+}
+
+TEST_F(StartupTest, IntervalThatIsNoNumberIsSavedAsTheDefault) {
     WriteIni(QStringLiteral("INTERVALODISPARO"), QStringLiteral("abc"));
     WriteIni(QStringLiteral("NAOAPAGAMENSAGENS"), QStringLiteral("1"));
     Create();
-    EXPECT_EQ(form->DispatchTimer()->interval(), 60000);
-    EXPECT_EQ(Child<QLineEdit>("intervalo")->text(), QStringLiteral("abc"));
     EXPECT_TRUE(Child<QCheckBox>("CheckBox1")->isChecked());
 
     EXPECT_TRUE(form->Finalizar(false));
     EXPECT_EQ(engine->shutDowns, 1);
     TIniFile ini(IniPath());
     EXPECT_EQ(ini.ReadString(QStringLiteral("GERAL"), QStringLiteral("INTERVALODISPARO")),
-              QStringLiteral("abc"));
+              QStringLiteral("60"));
     EXPECT_EQ(ini.ReadString(QStringLiteral("GERAL"), QStringLiteral("UTILIZAWHATSAP")), QStringLiteral("1"));
     EXPECT_EQ(ini.ReadString(QStringLiteral("GERAL"), QStringLiteral("NAOAPAGAMENSAGENS")),
               QStringLiteral("1"));
