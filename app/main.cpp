@@ -1,13 +1,19 @@
 #include "app/principal_mensora.h"
+#include "app/single_instance.h"
 #include "app/zavoziz_monitor_engine.h"
 #include "provisioning/config_cef.h"
+#include "provisioning/program_dir.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QLoggingCategory>
 #include <QSocketNotifier>
 #include <csignal>
 #include <cstdio>
 #include <sys/socket.h>
 #include <unistd.h>
+
+Q_LOGGING_CATEGORY(lcMain, "mensora.main")
 
 namespace {
 
@@ -30,6 +36,9 @@ const char* const kUsage =
     "Settings: ERP.INI beside the program (or in $MENSORA_HOME), section GERAL:\n"
     "  UTILIZAWHATSAP=1|0  NAOAPAGAMENSAGENS=1|0  INTERVALODISPARO=seconds\n"
     "Browser and chat page: ConfZAvoziz.ini in the same folder (section Servico: Pagina, Script).\n"
+    "\n"
+    "One program runs per settings folder: a second start there shows the running program's\n"
+    "window and ends.\n"
     "\n"
     "  --help     show this text\n"
     "  --version  show the program's version\n";
@@ -60,7 +69,29 @@ void InstallTerminationHandler(TForm_Mensora& form) {
     sigaction(SIGINT, &action, nullptr);
 }
 
-int RunMonitor(int& argc, char** argv) {
+// How long a second start waits for the running program to answer.
+constexpr int kAskHolderMs = 5000;
+
+// A second start on the same folder: the running program shows its window; this one ends.
+int TellAlreadyRunning(int& argc, char** argv, const QString& dataDir) {
+    QCoreApplication app(argc, argv);
+    const bool shown = SingleInstance::AskHolderToShow(dataDir, kAskHolderMs);
+    std::fprintf(stderr, "mensora: already running for %s%s\n", qPrintable(QDir::toNativeSeparators(dataDir)),
+                 shown ? "; its window was brought up" : "");
+    return 0;
+}
+
+// Later starts on the same folder bring the window up instead of running a second console.
+void ShowOnLaterStarts(SingleInstance& instance, TForm_Mensora& form) {
+    if (!instance.Listen())
+        return;
+    QObject::connect(&instance, &SingleInstance::ShowRequested, &form, [&form] {
+        qCInfo(lcMain) << "a later start asked for the window";
+        form.Restaurar();
+    });
+}
+
+int RunMonitor(int& argc, char** argv, SingleInstance& instance) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("MONITOR VD"));
     QApplication::setApplicationVersion(QStringLiteral(MENSORA_VERSION));
@@ -73,7 +104,9 @@ int RunMonitor(int& argc, char** argv) {
     auto form = std::make_unique<TForm_Mensora>(std::make_unique<TZAvozizMonitorEngine>());
     form->SetParametros(params);
     InstallTerminationHandler(*form);
+    ShowOnLaterStarts(instance, *form);
     const int status = QApplication::exec();
+    instance.StopListening();
     form.reset();
     // The browser profile must not outlive the application object.
     DestroyGlobalCEFApp();
@@ -91,11 +124,16 @@ int main(int argc, char** argv) {
         std::printf("mensora %s\n", MENSORA_VERSION);
         return 0;
     }
+    // Before anything touches the folder's browser profile or settings.
+    const QString dataDir = ProgramDirectory();
+    SingleInstance instance(dataDir);
+    if (instance.TryClaim() == SingleInstance::Claim::HeldByOther)
+        return TellAlreadyRunning(argc, argv, dataDir);
     int status = 0;
     try {
         CreateGlobalCEFApp();
         if (GlobalCEFApp->StartMainProcess())
-            status = RunMonitor(argc, argv);
+            status = RunMonitor(argc, argv, instance);
         else
             status = 1;
     } catch (const std::exception& e) {

@@ -38,6 +38,8 @@ constexpr int kMaxIntervalSeconds = 86400;
 constexpr int kMinTickMs = 1000;
 constexpr int kDefaultCheckAnswerTimeoutMs = 120000;
 constexpr int kPendingLimit = 30;
+// How often a lost login checks whether the engine has closed the old page.
+constexpr int kReloginPollMs = 1000;
 
 // Two backslash-n escapes: the engine places texts into a script string, where each one is a
 // line break.
@@ -108,7 +110,8 @@ int ToIntOr(const QString& text, int fallback) {
 
 } // namespace
 
-TForm_Mensora::TForm_Mensora(std::unique_ptr<TMonitorEngine> engine, QWidget* parent)
+TForm_Mensora::TForm_Mensora(std::unique_ptr<TMonitorEngine> engine, QWidget* parent,
+                             TTrayProbe trayAvailable)
     : QWidget(parent)
     , ui(std::make_unique<Ui::TForm_Mensora>())
     , Inject1(std::move(engine))
@@ -116,6 +119,8 @@ TForm_Mensora::TForm_Mensora(std::unique_ptr<TMonitorEngine> engine, QWidget* pa
     , timerdisparo(new QTimer(this))
     , TimerGLOBAL(new QTimer(this))
     , FCheckTimeout(new QTimer(this))
+    , m_relogin(new QTimer(this))
+    , m_trayAvailable(trayAvailable ? std::move(trayAvailable) : &QSystemTrayIcon::isSystemTrayAvailable)
     , FLog(OperatorLog::DefaultPath()) {
     Q_INIT_RESOURCE(mensora); // resources of a static library are not registered on their own
     ui->setupUi(this);
@@ -142,13 +147,21 @@ TForm_Mensora::TForm_Mensora(std::unique_ptr<TMonitorEngine> engine, QWidget* pa
     connect(FCheckTimeout, &QTimer::timeout, this, &TForm_Mensora::OnCheckAnswerTimeout);
     connect(ui->Button1, &QPushButton::clicked, this, &TForm_Mensora::Button1Click);
     ui->intervalo->setValidator(new QIntValidator(0, kMaxIntervalSeconds, ui->intervalo));
+    m_relogin->setInterval(kReloginPollMs);
+    connect(m_relogin, &QTimer::timeout, this, &TForm_Mensora::OnReloginTick);
 
     Inject1->OnConnected = [this] { Inject1Connected(); };
     Inject1->OnErroAndWarning = [this](const QString& e, const QString& i) { Inject1ErroAndWarning(e, i); };
     Inject1->OnNewGetNumber = [this](const TReturnCheckNumber& n) { Inject1NewGetNumber(n); };
+    Inject1->OnLoginLost = [this] { Inject1LoginLost(); };
+    // Raised from inside the page's console callback: the login window opens once it returned.
+    Inject1->OnLoginNeeded = [this] { QTimer::singleShot(0, this, &TForm_Mensora::Inject1LoginNeeded); };
 
     CreateTray();
+    ShowStatus(false);
     FormCreate();
+    ConnectSettingsControls();
+    KeepReachableWithoutTray();
 }
 
 TForm_Mensora::~TForm_Mensora() {
@@ -214,33 +227,94 @@ void TForm_Mensora::FormCreate() {
         timerdisparo->stop();
         return;
     }
-    gestor = new TBotManager(this);
-    gestor->OnInteracao = [this](TBotConversa* Conversa) { GestorInteracao(Conversa); };
-    gestor->Simultaneos = 20;
-    gestor->SenhaADM = QStringLiteral("KWZ468");
-    gestor->TempoInatividade = 300000;
-    try {
-        if (!Inject1->TestConnect() && !Inject1->Auth(false)) {
-            Inject1->SetFormQrCodeType(Ft_Http);
-            Inject1->FormQrCodeStart(true);
-        }
-    } catch (const std::exception& e) {
-        QMessageBox::information(this, QString(), QStringLiteral("Erro: ") + MessageOf(e));
+    StartDispatching();
+}
+
+// The conversation manager, the login when the engine is not ready, and the dispatch timer.
+void TForm_Mensora::StartDispatching() {
+    if (!gestor) {
+        gestor = new TBotManager(this);
+        gestor->OnInteracao = [this](TBotConversa* Conversa) { GestorInteracao(Conversa); };
+        gestor->Simultaneos = 20;
+        gestor->SenhaADM = QStringLiteral("KWZ468");
+        gestor->TempoInatividade = 300000;
     }
+    // A login still under way (dispatching switched off and on again) goes on as it is.
+    if (!Inject1->TestConnect() && !Inject1->Auth(false) && Inject1->CanStartLogin())
+        StartLogin();
     timerdisparo->start();
 }
 
-bool TForm_Mensora::Finalizar(bool PWarning) {
+// The login starts with the page out of sight: an already logged-in program comes up without a
+// window, and the page is shown once it asks for a code to be scanned.
+void TForm_Mensora::StartLogin() {
+    m_loginShown = false;
+    try {
+        Inject1->StartHiddenLogin();
+    } catch (const std::exception& e) {
+        QMessageBox::information(this, QString(), QStringLiteral("Erro: ") + MessageOf(e));
+    }
+}
+
+void TForm_Mensora::Inject1LoginNeeded() {
+    if (m_loginShown || m_quitting || Inject1->TestConnect())
+        return;
+    m_loginShown = true;
+    OpenLogin();
+}
+
+// The engine's own window with the page: its login code, or the chats once logged in.
+void TForm_Mensora::OpenLogin() {
+    try {
+        Inject1->SetFormQrCodeType(Ft_Http);
+        Inject1->FormQrCodeStart(true);
+    } catch (const std::exception& e) {
+        QMessageBox::information(this, QString(), QStringLiteral("Erro: ") + MessageOf(e));
+    }
+}
+
+void TForm_Mensora::SaveSettings() {
     TIniFile ini(ProgramDirectory() + QStringLiteral("ERP.INI"));
     ini.WriteBool(kIniSection, QStringLiteral("UTILIZAWHATSAP"), ui->ckdisparos->isChecked());
     ini.WriteBool(kIniSection, QStringLiteral("NAOAPAGAMENSAGENS"), ui->CheckBox1->isChecked());
     ini.WriteString(kIniSection, QStringLiteral("INTERVALODISPARO"), ui->intervalo->text());
     if (!ini.UpdateFile())
         qCWarning(lcMonitor) << "could not write" << ini.FileName();
+}
+
+// Each change in the window is saved at once; the dispatch switch also acts at once.
+void TForm_Mensora::ConnectSettingsControls() {
+    connect(ui->ckdisparos, &QCheckBox::toggled, this, &TForm_Mensora::ckdisparosToggled);
+    connect(ui->CheckBox1, &QCheckBox::toggled, this, &TForm_Mensora::SaveSettings);
+    connect(ui->intervalo, &QLineEdit::textChanged, this, &TForm_Mensora::SaveSettings);
+}
+
+void TForm_Mensora::ckdisparosToggled(bool checked) {
+    SaveSettings();
+    if (checked) {
+        StartDispatching();
+        return;
+    }
+    timerdisparo->stop();
+    Aviso(QStringLiteral("MONITOR DE DISPAROS PARALIZADO"), QStringLiteral("MONITOR PARALIZADO"));
+}
+
+// A batch stops between two notices when dispatching was switched off or the login was lost;
+// its remaining notices stay pending.
+bool TForm_Mensora::BatchMayGoOn() const {
+    return ui->ckdisparos->isChecked() && Inject1->TestConnect();
+}
+
+bool TForm_Mensora::Finalizar(bool PWarning) {
+    SaveSettings();
     // No batch may start while the engine closes down (its waits keep the event loop running).
     const bool dispatching = timerdisparo->isActive();
     timerdisparo->stop();
+    // The engine's close ends the login: that is no lost login to report or to redo.
+    m_quitting = true;
+    m_relogin->stop();
     if (!Inject1->ShutDown(PWarning)) {
+        m_quitting = false;
         if (dispatching)
             timerdisparo->start();
         return false;
@@ -289,7 +363,13 @@ void TForm_Mensora::ConectarBanco() {
 }
 
 void TForm_Mensora::timerdisparoTimer() {
-    if (Inject1->FormQrCodeShowing() && !Inject1->TestConnect())
+    if (!ui->ckdisparos->isChecked()) {
+        timerdisparo->stop(); // switched off while a batch ran
+        return;
+    }
+    // The cycle waits for the engine whether or not its login window shows: checks sent to an
+    // engine that is not ready would cancel the notices.
+    if (!Inject1->TestConnect())
         return;
     timerdisparo->stop();
     try {
@@ -421,6 +501,11 @@ void TForm_Mensora::AbrirPendentes() {
 }
 
 void TForm_Mensora::DisparaMensagensNovo() {
+    if (!BatchMayGoOn()) {
+        if (ui->ckdisparos->isChecked())
+            timerdisparo->start();
+        return;
+    }
     if (!ui->CheckBox1->isChecked() && !_fone.isEmpty()) {
         try {
             Inject1->deleteConversation(_fone);
@@ -651,14 +736,18 @@ void TForm_Mensora::changeEvent(QEvent* event) {
 }
 
 void TForm_Mensora::ApplicationEvents1Minimize() {
+    // Without a tray host a hidden window could not be brought back: it stays minimized.
+    if (!TrayAvailable())
+        return;
     hide();
     TrayIcon1->show();
     TimerGLOBAL->start();
 }
 
+// The icon stays in the tray while the window is open: its menu is the way to the login and
+// the chats.
 void TForm_Mensora::Restaurar() {
     TimerGLOBAL->stop();
-    TrayIcon1->hide();
     show();
     setWindowState(Qt::WindowNoState);
     raise();
@@ -666,17 +755,12 @@ void TForm_Mensora::Restaurar() {
 }
 
 void TForm_Mensora::Chatdeconversas1Click() {
-    try {
-        Inject1->SetFormQrCodeType(Ft_Http);
-        Inject1->FormQrCodeStart(true);
-    } catch (const std::exception& e) {
-        QMessageBox::information(this, QString(), QStringLiteral("Erro: ") + MessageOf(e));
-    }
+    OpenLogin();
 }
 
 void TForm_Mensora::Refazerloginwhatsap1Click() {
     iniciaChatboot();
-    TimerGLOBAL->start();
+    OpenLogin();
 }
 
 void TForm_Mensora::GestorInteracao(TBotConversa*) {
@@ -684,13 +768,67 @@ void TForm_Mensora::GestorInteracao(TBotConversa*) {
     TrayIcon1->show();
 }
 
-// The close icon ends the program without saving or shutting the engine down; only
-// "Finalizar" does both.
+// The close icon puts the window away as a tray program does; only "Finalizar" (which saves
+// and shuts the engine down) ends the program.
 void TForm_Mensora::closeEvent(QCloseEvent* event) {
-    QWidget::closeEvent(event);
-    QCoreApplication::quit();
+    if (m_quitting) {
+        event->accept();
+        return;
+    }
+    event->ignore();
+    if (TrayAvailable())
+        ApplicationEvents1Minimize();
+    else
+        showMinimized();
+}
+
+bool TForm_Mensora::TrayAvailable() const {
+    return m_trayAvailable();
+}
+
+// With no tray host the icon and its menu cannot be reached: the window stays open instead,
+// and the operator is told once why.
+void TForm_Mensora::KeepReachableWithoutTray() {
+    if (TrayAvailable())
+        return;
+    Restaurar();
+    if (m_noTrayTold)
+        return;
+    m_noTrayTold = true;
+    Aviso(
+        QStringLiteral("Sem área de notificação: a janela do monitor fica aberta; use Finalizar para sair."),
+        QStringLiteral("SEM BANDEJA"));
 }
 
 void TForm_Mensora::Inject1Connected() {
-    ui->lblStatus->setText(QStringLiteral("ONLINE"));
+    m_loginLost = false;
+    m_relogin->stop();
+    ShowStatus(true);
+}
+
+// One notice per lost login; the login starts again once the engine has closed the old page.
+void TForm_Mensora::Inject1LoginLost() {
+    if (m_quitting)
+        return;
+    ShowStatus(false);
+    if (m_loginLost)
+        return;
+    m_loginLost = true;
+    Aviso(QStringLiteral("A conexão com o whatsapp foi perdida. Leia o QR Code novamente para continuar."),
+          QStringLiteral("DESCONECTADO"));
+    m_relogin->start();
+}
+
+void TForm_Mensora::OnReloginTick() {
+    if (!Inject1->CanStartLogin())
+        return;
+    m_relogin->stop();
+    StartLogin();
+}
+
+void TForm_Mensora::ShowStatus(bool online) {
+    // Distinct colours: a lost login must not read like a working one at a glance.
+    ui->lblStatus->setText(online ? QStringLiteral("ONLINE") : QStringLiteral("OFFLINE"));
+    ui->lblStatus->setStyleSheet(QStringLiteral("color: %1; font-weight: 300; font-size: 16px;")
+                                     .arg(online ? QStringLiteral("#2E8B3E") : QStringLiteral("#C0392B")));
 }

@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QVariantList>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -32,8 +33,12 @@ class TForm_Mensora final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TForm_Mensora)
 public:
+    // Whether a tray host shows the program's icon; by default asked of the desktop.
+    using TTrayProbe = std::function<bool()>;
+
     // Creating the form runs FormCreate.
-    explicit TForm_Mensora(std::unique_ptr<TMonitorEngine> engine, QWidget* parent = nullptr);
+    explicit TForm_Mensora(std::unique_ptr<TMonitorEngine> engine, QWidget* parent = nullptr,
+                           TTrayProbe trayAvailable = {});
     ~TForm_Mensora() override;
 
     // Command-line parameters 1 to 8, in order; missing ones are empty.
@@ -62,6 +67,8 @@ public:
     void Refazerloginwhatsap1Click();
     void Inject1Connected();
     void GestorInteracao(TBotConversa* Conversa);
+    void Inject1LoginLost();
+    void Inject1LoginNeeded();
     void iniciaChatboot() {}
     void TimerGLOBALTimer() {}
 
@@ -94,6 +101,17 @@ private:
     };
 
     void FormCreate();
+    void SaveSettings();
+    void ConnectSettingsControls();
+    void StartDispatching();
+    void ckdisparosToggled(bool checked);
+    bool BatchMayGoOn() const;
+    void ShowStatus(bool online);
+    void StartLogin();
+    void OpenLogin();
+    void OnReloginTick();
+    bool TrayAvailable() const;
+    void KeepReachableWithoutTray();
     void CreateTray();
     void ConectarBanco();
     void AplicarParametrosConexao();
@@ -124,6 +142,12 @@ private:
     QTimer* timerdisparo;
     QTimer* TimerGLOBAL;
     QTimer* FCheckTimeout;
+    QTimer* m_relogin;
+    TTrayProbe m_trayAvailable;
+    bool m_loginLost = false;
+    bool m_loginShown = false;
+    bool m_quitting = false;
+    bool m_noTrayTold = false;
     QSystemTrayIcon* TrayIcon1 = nullptr;
     QMenu* PopupMenu1 = nullptr;
     TDesktopNotice* FNotice = nullptr;
