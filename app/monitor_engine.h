@@ -18,6 +18,11 @@ public:
     virtual bool Auth(bool PRaise) = 0;
     virtual void SetFormQrCodeType(TFormQrCodeType value) = 0;
     virtual void FormQrCodeStart(bool PViewForm) = 0;
+    // Starts the login in the engine's own window (Ft_Http) without showing it; OnLoginNeeded
+    // tells when the page shows a code to scan.
+    virtual void StartHiddenLogin() = 0;
+    // No page of an earlier login is still closing, so a new login may start.
+    virtual bool CanStartLogin() const = 0;
     virtual void NewCheckIsValidNumber(const QString& PNumberPhone) = 0;
     virtual void Send(const QString& PNumberPhone, const QString& PMessage, const QString& PEtapa) = 0;
     virtual void deleteConversation(const QString& PNumberPhone) = 0;
@@ -27,4 +32,8 @@ public:
     std::function<void()> OnConnected;
     std::function<void(const QString& PError, const QString& PInfoAdc)> OnErroAndWarning;
     std::function<void(const TReturnCheckNumber& vCheckNumber)> OnNewGetNumber;
+    // The page lost its login or its connection.
+    std::function<void()> OnLoginLost;
+    // The page shows a login code: the phone must scan it.
+    std::function<void()> OnLoginNeeded;
 };

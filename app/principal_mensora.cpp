@@ -11,6 +11,7 @@
 #include <QCloseEvent>
 #include <QEvent>
 #include <QFileInfo>
+#include <QIntValidator>
 #include <QLoggingCategory>
 #include <QMenu>
 #include <QMessageBox>
@@ -31,8 +32,14 @@ const QString kIniSection = QStringLiteral("GERAL");
 const QString kDevToolName = QStringLiteral("mensora-devtool");
 const QString kDevDatabaseHost = QStringLiteral("192.0.2.10");
 constexpr int kDefaultIntervalSeconds = 60;
+// One day: beyond that the interval is a typing slip (and its milliseconds overflow an int).
+constexpr int kMaxIntervalSeconds = 86400;
+// With no pause between notices the idle ticks must still not run back to back.
+constexpr int kMinTickMs = 1000;
 constexpr int kDefaultCheckAnswerTimeoutMs = 120000;
 constexpr int kPendingLimit = 30;
+// How often a lost login checks whether the engine has closed the old page.
+constexpr int kReloginPollMs = 1000;
 
 // Two backslash-n escapes: the engine places texts into a script string, where each one is a
 // line break.
@@ -87,6 +94,14 @@ QString ChaveDoNumero(const QString& id) {
     return brazilianMobile ? digits.left(4) + digits.mid(5) : digits;
 }
 
+// A column the cycle reads that the ERP's table lacks is a database error, not empty text.
+int Coluna(const QSqlRecord& rec, const QString& name) {
+    const int index = rec.indexOf(name);
+    if (index < 0)
+        throw EDispatch(QStringLiteral("coluna '%1' não encontrada").arg(name));
+    return index;
+}
+
 int ToIntOr(const QString& text, int fallback) {
     bool ok = false;
     const int value = text.trimmed().toInt(&ok);
@@ -95,14 +110,18 @@ int ToIntOr(const QString& text, int fallback) {
 
 } // namespace
 
-TForm_Mensora::TForm_Mensora(std::unique_ptr<TMonitorEngine> engine, QWidget* parent)
+TForm_Mensora::TForm_Mensora(std::unique_ptr<TMonitorEngine> engine, QWidget* parent,
+                             TTrayProbe trayAvailable)
     : QWidget(parent)
     , ui(std::make_unique<Ui::TForm_Mensora>())
     , Inject1(std::move(engine))
     , FConnectionName(QStringLiteral("erp-%1").arg(reinterpret_cast<quintptr>(this)))
     , timerdisparo(new QTimer(this))
     , TimerGLOBAL(new QTimer(this))
-    , FCheckTimeout(new QTimer(this)) {
+    , FCheckTimeout(new QTimer(this))
+    , m_relogin(new QTimer(this))
+    , m_trayAvailable(trayAvailable ? std::move(trayAvailable) : &QSystemTrayIcon::isSystemTrayAvailable)
+    , FLog(OperatorLog::DefaultPath()) {
     Q_INIT_RESOURCE(mensora); // resources of a static library are not registered on their own
     ui->setupUi(this);
     setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
@@ -127,13 +146,22 @@ TForm_Mensora::TForm_Mensora(std::unique_ptr<TMonitorEngine> engine, QWidget* pa
     FCheckTimeout->setInterval(kDefaultCheckAnswerTimeoutMs);
     connect(FCheckTimeout, &QTimer::timeout, this, &TForm_Mensora::OnCheckAnswerTimeout);
     connect(ui->Button1, &QPushButton::clicked, this, &TForm_Mensora::Button1Click);
+    ui->intervalo->setValidator(new QIntValidator(0, kMaxIntervalSeconds, ui->intervalo));
+    m_relogin->setInterval(kReloginPollMs);
+    connect(m_relogin, &QTimer::timeout, this, &TForm_Mensora::OnReloginTick);
 
     Inject1->OnConnected = [this] { Inject1Connected(); };
     Inject1->OnErroAndWarning = [this](const QString& e, const QString& i) { Inject1ErroAndWarning(e, i); };
     Inject1->OnNewGetNumber = [this](const TReturnCheckNumber& n) { Inject1NewGetNumber(n); };
+    Inject1->OnLoginLost = [this] { Inject1LoginLost(); };
+    // Raised from inside the page's console callback: the login window opens once it returned.
+    Inject1->OnLoginNeeded = [this] { QTimer::singleShot(0, this, &TForm_Mensora::Inject1LoginNeeded); };
 
     CreateTray();
+    ShowStatus(false);
     FormCreate();
+    ConnectSettingsControls();
+    KeepReachableWithoutTray();
 }
 
 TForm_Mensora::~TForm_Mensora() {
@@ -166,6 +194,22 @@ void TForm_Mensora::SetCheckAnswerTimeout(int milliseconds) {
     FCheckTimeout->setInterval(milliseconds);
 }
 
+void TForm_Mensora::AplicarIntervalo(const QString& text) {
+    bool ok = false;
+    int seconds = text.trimmed().toInt(&ok);
+    if (!ok || seconds < 0 || seconds > kMaxIntervalSeconds) {
+        qCWarning(lcMonitor) << "INTERVALODISPARO" << text << "is not a number of seconds from 0 to"
+                             << kMaxIntervalSeconds << "; using" << kDefaultIntervalSeconds;
+        RegistrarErro(
+            QStringLiteral("INTERVALODISPARO '%1' fora de 0 a %2 segundos; usado %3")
+                .arg(text, QString::number(kMaxIntervalSeconds), QString::number(kDefaultIntervalSeconds)));
+        seconds = kDefaultIntervalSeconds;
+    }
+    ui->intervalo->setText(QString::number(seconds));
+    FIntervaloMs = seconds * 1000;
+    timerdisparo->setInterval(std::max(FIntervaloMs, kMinTickMs));
+}
+
 void TForm_Mensora::FormCreate() {
     _listadeenvio.clear();
     _qtdeenvio = 0;
@@ -176,42 +220,101 @@ void TForm_Mensora::FormCreate() {
     TIniFile ini(ProgramDirectory() + QStringLiteral("ERP.INI"));
     ui->ckdisparos->setChecked(ini.ReadBool(kIniSection, QStringLiteral("UTILIZAWHATSAP"), false));
     ui->CheckBox1->setChecked(ini.ReadBool(kIniSection, QStringLiteral("NAOAPAGAMENSAGENS"), false));
-    ui->intervalo->setText(
-        ini.ReadString(kIniSection, QStringLiteral("INTERVALODISPARO"), QStringLiteral("60")));
-    timerdisparo->setInterval(ToIntOr(ui->intervalo->text(), kDefaultIntervalSeconds) * 1000);
+    AplicarIntervalo(ini.ReadString(kIniSection, QStringLiteral("INTERVALODISPARO"), QStringLiteral("60")));
 
     if (!ui->ckdisparos->isChecked()) {
         Aviso(QStringLiteral("MONITOR DE DISPAROS PARALIZADO"), QStringLiteral("MONITOR PARALIZADO"));
         timerdisparo->stop();
         return;
     }
-    gestor = new TBotManager(this);
-    gestor->OnInteracao = [this](TBotConversa* Conversa) { GestorInteracao(Conversa); };
-    gestor->Simultaneos = 20;
-    gestor->SenhaADM = QStringLiteral("KWZ468");
-    gestor->TempoInatividade = 300000;
-    try {
-        if (!Inject1->TestConnect() && !Inject1->Auth(false)) {
-            Inject1->SetFormQrCodeType(Ft_Http);
-            Inject1->FormQrCodeStart(true);
-        }
-    } catch (const std::exception& e) {
-        QMessageBox::information(this, QString(), QStringLiteral("Erro: ") + MessageOf(e));
+    StartDispatching();
+}
+
+// The conversation manager, the login when the engine is not ready, and the dispatch timer.
+void TForm_Mensora::StartDispatching() {
+    if (!gestor) {
+        gestor = new TBotManager(this);
+        gestor->OnInteracao = [this](TBotConversa* Conversa) { GestorInteracao(Conversa); };
+        gestor->Simultaneos = 20;
+        gestor->SenhaADM = QStringLiteral("KWZ468");
+        gestor->TempoInatividade = 300000;
     }
+    // A login still under way (dispatching switched off and on again) goes on as it is.
+    if (!Inject1->TestConnect() && !Inject1->Auth(false) && Inject1->CanStartLogin())
+        StartLogin();
     timerdisparo->start();
 }
 
-bool TForm_Mensora::Finalizar(bool PWarning) {
+// The login starts with the page out of sight: an already logged-in program comes up without a
+// window, and the page is shown once it asks for a code to be scanned.
+void TForm_Mensora::StartLogin() {
+    m_loginShown = false;
+    try {
+        Inject1->StartHiddenLogin();
+    } catch (const std::exception& e) {
+        QMessageBox::information(this, QString(), QStringLiteral("Erro: ") + MessageOf(e));
+    }
+}
+
+void TForm_Mensora::Inject1LoginNeeded() {
+    if (m_loginShown || m_quitting || Inject1->TestConnect())
+        return;
+    m_loginShown = true;
+    OpenLogin();
+}
+
+// The engine's own window with the page: its login code, or the chats once logged in.
+void TForm_Mensora::OpenLogin() {
+    try {
+        Inject1->SetFormQrCodeType(Ft_Http);
+        Inject1->FormQrCodeStart(true);
+    } catch (const std::exception& e) {
+        QMessageBox::information(this, QString(), QStringLiteral("Erro: ") + MessageOf(e));
+    }
+}
+
+void TForm_Mensora::SaveSettings() {
     TIniFile ini(ProgramDirectory() + QStringLiteral("ERP.INI"));
     ini.WriteBool(kIniSection, QStringLiteral("UTILIZAWHATSAP"), ui->ckdisparos->isChecked());
     ini.WriteBool(kIniSection, QStringLiteral("NAOAPAGAMENSAGENS"), ui->CheckBox1->isChecked());
     ini.WriteString(kIniSection, QStringLiteral("INTERVALODISPARO"), ui->intervalo->text());
     if (!ini.UpdateFile())
         qCWarning(lcMonitor) << "could not write" << ini.FileName();
+}
+
+// Each change in the window is saved at once; the dispatch switch also acts at once.
+void TForm_Mensora::ConnectSettingsControls() {
+    connect(ui->ckdisparos, &QCheckBox::toggled, this, &TForm_Mensora::ckdisparosToggled);
+    connect(ui->CheckBox1, &QCheckBox::toggled, this, &TForm_Mensora::SaveSettings);
+    connect(ui->intervalo, &QLineEdit::textChanged, this, &TForm_Mensora::SaveSettings);
+}
+
+void TForm_Mensora::ckdisparosToggled(bool checked) {
+    SaveSettings();
+    if (checked) {
+        StartDispatching();
+        return;
+    }
+    timerdisparo->stop();
+    Aviso(QStringLiteral("MONITOR DE DISPAROS PARALIZADO"), QStringLiteral("MONITOR PARALIZADO"));
+}
+
+// A batch stops between two notices when dispatching was switched off or the login was lost;
+// its remaining notices stay pending.
+bool TForm_Mensora::BatchMayGoOn() const {
+    return ui->ckdisparos->isChecked() && Inject1->TestConnect();
+}
+
+bool TForm_Mensora::Finalizar(bool PWarning) {
+    SaveSettings();
     // No batch may start while the engine closes down (its waits keep the event loop running).
     const bool dispatching = timerdisparo->isActive();
     timerdisparo->stop();
+    // The engine's close ends the login: that is no lost login to report or to redo.
+    m_quitting = true;
+    m_relogin->stop();
     if (!Inject1->ShutDown(PWarning)) {
+        m_quitting = false;
         if (dispatching)
             timerdisparo->start();
         return false;
@@ -250,15 +353,23 @@ void TForm_Mensora::ConectarBanco() {
     qparametros.bindValue(QStringLiteral(":empresa"), ToIntOr(_empresa, 1));
     if (!qparametros.exec())
         throw EDispatch(qparametros.lastError().text());
+    const QSqlRecord rec = qparametros.record();
+    const int iFantasia = Coluna(rec, QStringLiteral("fantasia")), iFax = Coluna(rec, QStringLiteral("fax"));
     if (NOMECLIENTE.isEmpty() && qparametros.next()) {
-        NOMECLIENTE = qparametros.value(QStringLiteral("fantasia")).toString();
-        FAX = qparametros.value(QStringLiteral("fax")).toString();
+        NOMECLIENTE = qparametros.value(iFantasia).toString();
+        FAX = qparametros.value(iFax).toString();
     }
     RetornaValor(kPurgeSql, QStringLiteral("E"));
 }
 
 void TForm_Mensora::timerdisparoTimer() {
-    if (Inject1->FormQrCodeShowing() && !Inject1->TestConnect())
+    if (!ui->ckdisparos->isChecked()) {
+        timerdisparo->stop(); // switched off while a batch ran
+        return;
+    }
+    // The cycle waits for the engine whether or not its login window shows: checks sent to an
+    // engine that is not ready would cancel the notices.
+    if (!Inject1->TestConnect())
         return;
     timerdisparo->stop();
     try {
@@ -270,7 +381,7 @@ void TForm_Mensora::timerdisparoTimer() {
         // An unreachable database must not stop dispatching for good: try again next tick.
         erp.close();
         timerdisparo->start();
-        Aviso(QStringLiteral("Falha na conexão: ") + e.Message(), QStringLiteral("FALHA NA CONEXÃO"));
+        AvisoDeFalha(e.Message());
         return;
     }
     try {
@@ -285,6 +396,7 @@ void TForm_Mensora::timerdisparoTimer() {
             } catch (const std::exception& e) {
                 throw EDispatch(QStringLiteral("Erro ao iniciar disparos. Erro:") + MessageOf(e));
             }
+            FalhaResolvida();
             return;
         }
         FPendentes.clear();
@@ -295,8 +407,10 @@ void TForm_Mensora::timerdisparoTimer() {
                 throw EDispatch(QStringLiteral("Erro ao tentar apagar as mensagens do fone: ") + _fone +
                                 QStringLiteral(". Erro:") + MessageOf(e));
             }
+            _fone.clear(); // deleted once, not again at every idle tick
         }
         EnviarResumo();
+        FalhaResolvida();
         timerdisparo->start();
     } catch (const std::exception& e) {
         erp.close();
@@ -307,8 +421,36 @@ void TForm_Mensora::timerdisparoTimer() {
             // The next connection step reports the bad port.
         }
         timerdisparo->start();
-        Aviso(QStringLiteral("Falha na conexão: ") + MessageOf(e), QStringLiteral("FALHA NA CONEXÃO"));
+        AvisoDeFalha(MessageOf(e));
     }
+}
+
+// The same failure at every tick is shown once; again when it changes or after a long quiet
+// spell, and the operator hears when it is over.
+void TForm_Mensora::AvisoDeFalha(const QString& message) {
+    const QString body = QStringLiteral("Falha na conexão: ") + message;
+    if (!FFalhas.Show(body))
+        return;
+    RegistrarErro(body);
+    Aviso(body, QStringLiteral("FALHA NA CONEXÃO"));
+}
+
+void TForm_Mensora::FalhaResolvida() {
+    if (!FFalhas.Solved())
+        return;
+    const QString body = QStringLiteral("A falha anterior foi resolvida; os disparos seguem normalmente.");
+    FLog.Write(body);
+    Aviso(body, QStringLiteral("FALHA RESOLVIDA"));
+}
+
+void TForm_Mensora::RegistrarErro(const QString& message) {
+    FLog.Write(QStringLiteral("erro: ") + message);
+}
+
+void TForm_Mensora::RegistrarDesfecho(const QString& status, const QString& motivo) {
+    const QString fone = TemPendente() ? Atual().fone : QString();
+    FLog.Write(QStringLiteral("aviso %1 (cliente %2, fone '%3'): %4 - %5")
+                   .arg(QString::number(_cod_disparo), QString::number(_codigocliete), fone, status, motivo));
 }
 
 void TForm_Mensora::EnviarResumo() {
@@ -323,10 +465,19 @@ void TForm_Mensora::EnviarResumo() {
         throw EDispatch(QStringLiteral("Erro ao enviar lista de disparos para o número: ") + FAX +
                         QStringLiteral(". Erro:") + MessageOf(e));
     }
+    FLog.Write(QStringLiteral("resumo enviado para %1: %2 enviados, %3 cancelados")
+                   .arg(FAX, QString::number(_qtdeenvio), QString::number(FCancelados)));
     _listadeenvio.clear();
+    FListados.clear();
     _qtdeenvio = 0;
-    Aviso(QStringLiteral("Os avisos e comunicados foram disparados Com sucesso!"),
-          QStringLiteral("COMUNICADOS"));
+    QString body = QStringLiteral("Os avisos e comunicados foram disparados Com sucesso!");
+    if (FCancelados == 1)
+        body += QStringLiteral(" 1 aviso foi cancelado; o motivo está em %1").arg(FLog.Path());
+    else if (FCancelados > 1)
+        body += QStringLiteral(" %1 avisos foram cancelados; os motivos estão em %2")
+                    .arg(QString::number(FCancelados), FLog.Path());
+    FCancelados = 0;
+    Aviso(body, QStringLiteral("COMUNICADOS"));
 }
 
 void TForm_Mensora::AbrirPendentes() {
@@ -337,10 +488,10 @@ void TForm_Mensora::AbrirPendentes() {
     if (!Query.exec(kPendingSql))
         throw EDispatch(Query.lastError().text());
     const QSqlRecord rec = Query.record();
-    const int iCodigo = rec.indexOf(QStringLiteral("codigo")),
-              iCliente = rec.indexOf(QStringLiteral("cliente")), iTipo = rec.indexOf(QStringLiteral("tipo")),
-              iTitulo = rec.indexOf(QStringLiteral("titulo")), iTexto = rec.indexOf(QStringLiteral("texto")),
-              iNome = rec.indexOf(QStringLiteral("nome")), iFone = rec.indexOf(QStringLiteral("fone"));
+    const int iCodigo = Coluna(rec, QStringLiteral("codigo")),
+              iCliente = Coluna(rec, QStringLiteral("cliente")), iTipo = Coluna(rec, QStringLiteral("tipo")),
+              iTitulo = Coluna(rec, QStringLiteral("titulo")), iTexto = Coluna(rec, QStringLiteral("texto")),
+              iNome = Coluna(rec, QStringLiteral("nome")), iFone = Coluna(rec, QStringLiteral("fone"));
     while (Query.next()) {
         FPendentes.push_back(TNotice{Query.value(iCodigo).toInt(), Query.value(iCliente).toInt(),
                                      Query.value(iTipo).toString(), Query.value(iTitulo).toString(),
@@ -350,6 +501,11 @@ void TForm_Mensora::AbrirPendentes() {
 }
 
 void TForm_Mensora::DisparaMensagensNovo() {
+    if (!BatchMayGoOn()) {
+        if (ui->ckdisparos->isChecked())
+            timerdisparo->start();
+        return;
+    }
     if (!ui->CheckBox1->isChecked() && !_fone.isEmpty()) {
         try {
             Inject1->deleteConversation(_fone);
@@ -364,13 +520,16 @@ void TForm_Mensora::DisparaMensagensNovo() {
     _texto.clear();
     _fone = SoNumero(notice.fone).trimmed();
     if (_fone.size() <= 9) {
-        CancelarRegistro();
+        CancelarRegistro(QStringLiteral("telefone curto"));
         ProximoRegistro();
         timerdisparo->start();
         return;
     }
-    _listadeenvio += QStringLiteral(" ") + notice.tipo + QStringLiteral(" Fone: ") + notice.fone +
-                     QStringLiteral(" - ") + notice.nome + QStringLiteral(";");
+    if (!FListados.contains(notice.codigo)) {
+        FListados.insert(notice.codigo);
+        _listadeenvio += QStringLiteral(" ") + notice.tipo + QStringLiteral(" Fone: ") + notice.fone +
+                         QStringLiteral(" - ") + notice.nome + QStringLiteral(";");
+    }
     _texto = ComporTexto(notice);
     try {
         FNumeroAguardado = QStringLiteral("55") + _fone + QStringLiteral("@c.us");
@@ -380,7 +539,7 @@ void TForm_Mensora::DisparaMensagensNovo() {
         FNumeroAguardado.clear();
         FCheckTimeout->stop();
         qCInfo(lcMonitor) << "number check refused:" << MessageOf(e);
-        CancelarRegistro();
+        CancelarRegistro(QStringLiteral("verificação do número recusada: ") + MessageOf(e));
         ProximoRegistro();
         timerdisparo->start();
     }
@@ -401,10 +560,12 @@ QString TForm_Mensora::TemplateDoTipo(const QString& tipo) {
     qmensagens.bindValue(QStringLiteral(":tipo"), tipo);
     if (!qmensagens.exec())
         throw EDispatch(qmensagens.lastError().text());
+    const QSqlRecord rec = qmensagens.record();
+    const int iTitulo = Coluna(rec, QStringLiteral("titulo")),
+              iMensagem = Coluna(rec, QStringLiteral("mensagem"));
     if (!qmensagens.next())
         return SEP;
-    return qmensagens.value(QStringLiteral("titulo")).toString() + SEP +
-           qmensagens.value(QStringLiteral("mensagem")).toString();
+    return qmensagens.value(iTitulo).toString() + SEP + qmensagens.value(iMensagem).toString();
 }
 
 QString TForm_Mensora::MensagemAniversario(const QString& nome) const {
@@ -436,21 +597,23 @@ void TForm_Mensora::Inject1NewGetNumber(const TReturnCheckNumber& vCheckNumber) 
             try {
                 Inject1->Send(_fone, _texto, QString());
                 MarcarRegistro(QStringLiteral("F"));
+                RegistrarDesfecho(QStringLiteral("F"), QStringLiteral("enviado para ") + _fone);
                 GravarIdWhatsap(_fone);
                 ++_qtdeenvio;
             } catch (const std::exception& e) {
                 qCInfo(lcMonitor) << "send refused:" << MessageOf(e);
                 _fone.clear();
                 GravarIdWhatsap(QStringLiteral("0"));
-                CancelarRegistro();
+                CancelarRegistro(QStringLiteral("envio recusado: ") + MessageOf(e));
             }
         } else {
             GravarIdWhatsap(QStringLiteral("0"));
-            CancelarRegistro();
+            CancelarRegistro(QStringLiteral("número não está no serviço"));
         }
         SeguirLote();
     } catch (const std::exception& e) {
         qCWarning(lcMonitor) << "dispatch answer failed:" << MessageOf(e);
+        RegistrarErro(QStringLiteral("falha ao tratar a verificação do número: ") + MessageOf(e));
         timerdisparo->start();
     }
 }
@@ -465,6 +628,8 @@ void TForm_Mensora::OnCheckAnswerTimeout() {
     FNumeroAguardado.clear();
     // The notice stays pending for a later tick; one silent number must not hold up the rest.
     qCWarning(lcMonitor) << "no answer to the number check of notice" << _cod_disparo << "; left pending";
+    RegistrarDesfecho(QStringLiteral("A"),
+                      QStringLiteral("sem resposta da verificação do número; fica pendente"));
     SeguirLote();
 }
 
@@ -475,11 +640,12 @@ void TForm_Mensora::SeguirLote() {
         timerdisparo->start();
         return;
     }
-    QTimer::singleShot(timerdisparo->interval(), this, [this] {
+    QTimer::singleShot(FIntervaloMs, this, [this] {
         try {
             DisparaMensagensNovo();
         } catch (const std::exception& e) {
             qCWarning(lcMonitor) << "dispatch of the next notice failed:" << MessageOf(e);
+            RegistrarErro(QStringLiteral("falha ao iniciar o próximo aviso: ") + MessageOf(e));
             timerdisparo->start();
         }
     });
@@ -487,6 +653,7 @@ void TForm_Mensora::SeguirLote() {
 
 void TForm_Mensora::Inject1ErroAndWarning(const QString& PError, const QString& PInfoAdc) {
     qCInfo(lcMonitor) << "engine reported:" << PError << PInfoAdc;
+    RegistrarErro(QStringLiteral("serviço: %1 (%2)").arg(PError, PInfoAdc));
     GravarIdWhatsap(QStringLiteral("0"));
 }
 
@@ -501,8 +668,10 @@ void TForm_Mensora::MarcarRegistro(const QString& status) {
                  QStringLiteral("E"));
 }
 
-void TForm_Mensora::CancelarRegistro() {
+void TForm_Mensora::CancelarRegistro(const QString& motivo) {
     MarcarRegistro(QStringLiteral("C"));
+    RegistrarDesfecho(QStringLiteral("C"), motivo);
+    ++FCancelados;
 }
 
 void TForm_Mensora::GravarIdWhatsap(const QString& id) {
@@ -567,14 +736,18 @@ void TForm_Mensora::changeEvent(QEvent* event) {
 }
 
 void TForm_Mensora::ApplicationEvents1Minimize() {
+    // Without a tray host a hidden window could not be brought back: it stays minimized.
+    if (!TrayAvailable())
+        return;
     hide();
     TrayIcon1->show();
     TimerGLOBAL->start();
 }
 
+// The icon stays in the tray while the window is open: its menu is the way to the login and
+// the chats.
 void TForm_Mensora::Restaurar() {
     TimerGLOBAL->stop();
-    TrayIcon1->hide();
     show();
     setWindowState(Qt::WindowNoState);
     raise();
@@ -582,17 +755,12 @@ void TForm_Mensora::Restaurar() {
 }
 
 void TForm_Mensora::Chatdeconversas1Click() {
-    try {
-        Inject1->SetFormQrCodeType(Ft_Http);
-        Inject1->FormQrCodeStart(true);
-    } catch (const std::exception& e) {
-        QMessageBox::information(this, QString(), QStringLiteral("Erro: ") + MessageOf(e));
-    }
+    OpenLogin();
 }
 
 void TForm_Mensora::Refazerloginwhatsap1Click() {
     iniciaChatboot();
-    TimerGLOBAL->start();
+    OpenLogin();
 }
 
 void TForm_Mensora::GestorInteracao(TBotConversa*) {
@@ -600,13 +768,67 @@ void TForm_Mensora::GestorInteracao(TBotConversa*) {
     TrayIcon1->show();
 }
 
-// The close icon ends the program without saving or shutting the engine down; only
-// "Finalizar" does both.
+// The close icon puts the window away as a tray program does; only "Finalizar" (which saves
+// and shuts the engine down) ends the program.
 void TForm_Mensora::closeEvent(QCloseEvent* event) {
-    QWidget::closeEvent(event);
-    QCoreApplication::quit();
+    if (m_quitting) {
+        event->accept();
+        return;
+    }
+    event->ignore();
+    if (TrayAvailable())
+        ApplicationEvents1Minimize();
+    else
+        showMinimized();
+}
+
+bool TForm_Mensora::TrayAvailable() const {
+    return m_trayAvailable();
+}
+
+// With no tray host the icon and its menu cannot be reached: the window stays open instead,
+// and the operator is told once why.
+void TForm_Mensora::KeepReachableWithoutTray() {
+    if (TrayAvailable())
+        return;
+    Restaurar();
+    if (m_noTrayTold)
+        return;
+    m_noTrayTold = true;
+    Aviso(
+        QStringLiteral("Sem área de notificação: a janela do monitor fica aberta; use Finalizar para sair."),
+        QStringLiteral("SEM BANDEJA"));
 }
 
 void TForm_Mensora::Inject1Connected() {
-    ui->lblStatus->setText(QStringLiteral("ONLINE"));
+    m_loginLost = false;
+    m_relogin->stop();
+    ShowStatus(true);
+}
+
+// One notice per lost login; the login starts again once the engine has closed the old page.
+void TForm_Mensora::Inject1LoginLost() {
+    if (m_quitting)
+        return;
+    ShowStatus(false);
+    if (m_loginLost)
+        return;
+    m_loginLost = true;
+    Aviso(QStringLiteral("A conexão com o whatsapp foi perdida. Leia o QR Code novamente para continuar."),
+          QStringLiteral("DESCONECTADO"));
+    m_relogin->start();
+}
+
+void TForm_Mensora::OnReloginTick() {
+    if (!Inject1->CanStartLogin())
+        return;
+    m_relogin->stop();
+    StartLogin();
+}
+
+void TForm_Mensora::ShowStatus(bool online) {
+    // Distinct colours: a lost login must not read like a working one at a glance.
+    ui->lblStatus->setText(online ? QStringLiteral("ONLINE") : QStringLiteral("OFFLINE"));
+    ui->lblStatus->setStyleSheet(QStringLiteral("color: %1; font-weight: 300; font-size: 16px;")
+                                     .arg(online ? QStringLiteral("#2E8B3E") : QStringLiteral("#C0392B")));
 }

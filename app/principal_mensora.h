@@ -1,12 +1,17 @@
 #pragma once
 
+#include "app/error_notice_gate.h"
 #include "app/monitor_engine.h"
+#include "app/operator_log.h"
 
+#include <QSet>
 #include <QSqlDatabase>
+
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -28,8 +33,12 @@ class TForm_Mensora final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TForm_Mensora)
 public:
+    // Whether a tray host shows the program's icon; by default asked of the desktop.
+    using TTrayProbe = std::function<bool()>;
+
     // Creating the form runs FormCreate.
-    explicit TForm_Mensora(std::unique_ptr<TMonitorEngine> engine, QWidget* parent = nullptr);
+    explicit TForm_Mensora(std::unique_ptr<TMonitorEngine> engine, QWidget* parent = nullptr,
+                           TTrayProbe trayAvailable = {});
     ~TForm_Mensora() override;
 
     // Command-line parameters 1 to 8, in order; missing ones are empty.
@@ -58,12 +67,18 @@ public:
     void Refazerloginwhatsap1Click();
     void Inject1Connected();
     void GestorInteracao(TBotConversa* Conversa);
+    void Inject1LoginLost();
+    void Inject1LoginNeeded();
     void iniciaChatboot() {}
     void TimerGLOBALTimer() {}
 
     // How long the cycle waits for a number check before it leaves the notice pending and
     // goes on with the next one.
     void SetCheckAnswerTimeout(int milliseconds);
+    // The dispatch interval in seconds as typed or stored; anything but 0 to a day takes the
+    // default. It paces the notices of a batch; the idle ticks wait at least a second.
+    void AplicarIntervalo(const QString& text);
+    int IntervaloEntreAvisos() const { return FIntervaloMs; }
     QTimer* DispatchTimer() const { return timerdisparo; }
     TDesktopNotice* Notices() const { return FNotice; }
     QSqlDatabase Conexao() const { return erp; }
@@ -86,6 +101,17 @@ private:
     };
 
     void FormCreate();
+    void SaveSettings();
+    void ConnectSettingsControls();
+    void StartDispatching();
+    void ckdisparosToggled(bool checked);
+    bool BatchMayGoOn() const;
+    void ShowStatus(bool online);
+    void StartLogin();
+    void OpenLogin();
+    void OnReloginTick();
+    bool TrayAvailable() const;
+    void KeepReachableWithoutTray();
     void CreateTray();
     void ConectarBanco();
     void AplicarParametrosConexao();
@@ -93,7 +119,7 @@ private:
     bool TemPendente() const { return FCursor < FPendentes.size(); }
     const TNotice& Atual() const { return FPendentes[FCursor]; }
     void ProximoRegistro();
-    void CancelarRegistro();
+    void CancelarRegistro(const QString& motivo);
     void MarcarRegistro(const QString& status);
     void GravarIdWhatsap(const QString& id);
     QString ComporTexto(const TNotice& notice);
@@ -102,6 +128,11 @@ private:
     void EnviarResumo();
     void SeguirLote();
     void OnCheckAnswerTimeout();
+    void AvisoDeFalha(const QString& message);
+    void FalhaResolvida();
+    void RegistrarErro(const QString& message);
+    // One line of the operator log for the notice in hand: its new status and why.
+    void RegistrarDesfecho(const QString& status, const QString& motivo);
     bool RespostaDaVerificacao(const TReturnCheckNumber& vCheckNumber) const;
 
     std::unique_ptr<Ui::TForm_Mensora> ui;
@@ -111,6 +142,12 @@ private:
     QTimer* timerdisparo;
     QTimer* TimerGLOBAL;
     QTimer* FCheckTimeout;
+    QTimer* m_relogin;
+    TTrayProbe m_trayAvailable;
+    bool m_loginLost = false;
+    bool m_loginShown = false;
+    bool m_quitting = false;
+    bool m_noTrayTold = false;
     QSystemTrayIcon* TrayIcon1 = nullptr;
     QMenu* PopupMenu1 = nullptr;
     TDesktopNotice* FNotice = nullptr;
@@ -120,6 +157,12 @@ private:
     size_t FCursor = 0;
     // The chat identifier whose number check the batch waits for; empty when none is awaited.
     QString FNumeroAguardado;
+    // Notices already in the summary list: a notice retried after a time-out is listed once.
+    QSet<int> FListados;
+    int FIntervaloMs = 0;
+    int FCancelados = 0; // since the last summary
+    ErrorNoticeGate FFalhas;
+    OperatorLog FLog;
 
     int _cod_disparo = 0;
     int _codigocliete = 0;

@@ -1,6 +1,8 @@
 #include "app/zavoziz_monitor_engine.h"
 
 #include "console/classes.h"
+#include "console/console.h"
+#include "console/frm_qrcode.h"
 #include "engine/adjust_number.h"
 #include "engine/config.h"
 #include "engine/zavoziz.h"
@@ -27,22 +29,59 @@ TZAvozizMonitorEngine::TZAvozizMonitorEngine()
         if (OnNewGetNumber && vCheckNumber)
             OnNewGetNumber(*vCheckNumber);
     };
+    Inject1->OnDisconnectedBrute = [this](QObject*) { RaiseLoginLost(); };
+    Inject1->OnDisconnected = [this](QObject*) { RaiseLoginLost(); };
+    // Only a usable code means the page waits for a scan (empty results clear the last code).
+    Inject1->OnGetQrCode = [this](QObject*, TResultQRCodeClass* code) {
+        if (OnLoginNeeded && code && code->AQrCodeQuestion())
+            OnLoginNeeded();
+    };
     Inject1->Loaded();
 }
 
 TZAvozizMonitorEngine::~TZAvozizMonitorEngine() = default;
 
-bool TZAvozizMonitorEngine::FormQrCodeShowing() const { return Inject1->FormQrCodeShowing(); }
-bool TZAvozizMonitorEngine::TestConnect() { return Inject1->TestConnect(); }
-bool TZAvozizMonitorEngine::Auth(bool PRaise) { return Inject1->Auth(PRaise); }
-void TZAvozizMonitorEngine::SetFormQrCodeType(TFormQrCodeType value) { Inject1->SetQrCodeStyle(value); }
-void TZAvozizMonitorEngine::FormQrCodeStart(bool PViewForm) { Inject1->FormQrCodeStart(PViewForm); }
+bool TZAvozizMonitorEngine::FormQrCodeShowing() const {
+    return Inject1->FormQrCodeShowing();
+}
+bool TZAvozizMonitorEngine::TestConnect() {
+    return Inject1->TestConnect();
+}
+bool TZAvozizMonitorEngine::Auth(bool PRaise) {
+    return Inject1->Auth(PRaise);
+}
+void TZAvozizMonitorEngine::SetFormQrCodeType(TFormQrCodeType value) {
+    Inject1->SetQrCodeStyle(value);
+}
+void TZAvozizMonitorEngine::FormQrCodeStart(bool PViewForm) {
+    Inject1->FormQrCodeStart(PViewForm);
+}
+
+void TZAvozizMonitorEngine::StartHiddenLogin() {
+    Inject1->SetQrCodeStyle(Ft_Http);
+    Inject1->FormQrCodeStart(false);
+    // In this mode the page's code is read only once, when the login starts; polling it out of
+    // sight tells whether the page waits for a scan. Logging in stops the polling.
+    if (TFrmConsole* console = FrmConsole)
+        console->QrCodeForm()->ShowForm(Ft_Http);
+}
+
+bool TZAvozizMonitorEngine::CanStartLogin() const {
+    const TStatusType status = Inject1->Status();
+    return FrmConsole.isNull() && (status == Inject_Destroy || status == Server_Disconnected);
+}
+
+void TZAvozizMonitorEngine::RaiseLoginLost() {
+    if (OnLoginLost)
+        OnLoginLost();
+}
 
 void TZAvozizMonitorEngine::NewCheckIsValidNumber(const QString& PNumberPhone) {
     Inject1->NewCheckIsValidNumber(PNumberPhone);
 }
 
-void TZAvozizMonitorEngine::Send(const QString& PNumberPhone, const QString& PMessage, const QString& PEtapa) {
+void TZAvozizMonitorEngine::Send(const QString& PNumberPhone, const QString& PMessage,
+                                 const QString& PEtapa) {
     Inject1->Send(PNumberPhone, PMessage, PEtapa);
 }
 

@@ -20,11 +20,15 @@ public:
     bool Auth(bool PRaise) override;
     void SetFormQrCodeType(TFormQrCodeType value) override;
     void FormQrCodeStart(bool PViewForm) override;
+    void StartHiddenLogin() override;
+    bool CanStartLogin() const override;
     void NewCheckIsValidNumber(const QString& PNumberPhone) override;
     void Send(const QString& PNumberPhone, const QString& PMessage, const QString& PEtapa) override;
     void deleteConversation(const QString& PNumberPhone) override;
     bool ShutDown(bool PWarning) override;
 
 private:
+    void RaiseLoginLost();
+
     std::unique_ptr<ZAvoziz> Inject1;
 };

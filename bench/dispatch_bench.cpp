@@ -274,6 +274,8 @@ public:
     bool Auth(bool PRaise) override { return m_inner->Auth(PRaise); }
     void SetFormQrCodeType(TFormQrCodeType value) override { m_inner->SetFormQrCodeType(value); }
     void FormQrCodeStart(bool PViewForm) override { m_inner->FormQrCodeStart(PViewForm); }
+    void StartHiddenLogin() override { m_inner->StartHiddenLogin(); }
+    bool CanStartLogin() const override { return m_inner->CanStartLogin(); }
     void NewCheckIsValidNumber(const QString& PNumberPhone) override {
         m_check.start();
         m_inner->NewCheckIsValidNumber(PNumberPhone);
@@ -371,6 +373,9 @@ struct Rig {
         engine = timed.get();
         form = std::make_unique<TForm_Mensora>(std::move(timed));
         form->SetParametros(db->Parametros());
+        // An idle tick waits at least a second even at interval 0; the gate keeps the ticks
+        // from spinning instead, so that floor does not count in the path measured.
+        form->DispatchTimer()->setInterval(0);
         gate = new TickGate(form->DispatchTimer());
         sim.Post(u"/control/pair"_s);
         if (!SpinUntil([this] { return engine->TestConnect(); }, kLoginMs))

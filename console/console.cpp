@@ -3,6 +3,7 @@
 
 #include "console/frm_qrcode.h"
 #include "console/qrcode.h"
+#include "console/window_fit.h"
 #include "provisioning/config_cef.h"
 #include "support/diversos.h"
 #include "support/frm_config_network.h"
@@ -31,6 +32,8 @@ constexpr qint64 kBrowserCreateTimeoutMs = 15000;
 constexpr qint64 kCloseInjectTimeoutMs = 5000;
 constexpr auto kScriptUrl = "about:blank";
 constexpr auto kVersionText = "V. 4.0.3.4";
+// The console's design size; a smaller screen gets a smaller window.
+constexpr QSize kConsoleSize(1000, 605);
 
 // On (re)starts the interval, off stops.
 void SetEnabled(QTimer* timer, bool enabled) {
@@ -221,16 +224,14 @@ bool TFrmConsole::Chromium1OpenUrlFromTab(const QString&, TWindowOpenDisposition
 void TFrmConsole::Form_Start() {
     LPaginaId = 0;
     ui->Pnl_Geral->setEnabled(true);
-    setFixedSize(1000, 605);
+    FitToScreen(*this, kConsoleSize, true);
 }
 
 void TFrmConsole::Form_Normal() {
     if (FOwner)
         SetZoom(FOwner->Zoom());
     ui->Pnl_Geral->setEnabled(true);
-    setMinimumSize(0, 0);
-    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-    resize(1000, 605);
+    FitToScreen(*this, kConsoleSize, false);
     LPaginaId = 20;
 }
 

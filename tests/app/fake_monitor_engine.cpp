@@ -6,8 +6,14 @@
 #include <QJsonObject>
 #include <stdexcept>
 
-void FakeMonitorEngine::FormQrCodeStart(bool) {
+void FakeMonitorEngine::FormQrCodeStart(bool PViewForm) {
     ++qrStarts;
+    lastViewForm = PViewForm;
+}
+
+void FakeMonitorEngine::StartHiddenLogin() {
+    qrType = Ft_Http;
+    ++hiddenLogins;
 }
 
 void FakeMonitorEngine::NewCheckIsValidNumber(const QString& PNumberPhone) {
@@ -25,6 +31,8 @@ void FakeMonitorEngine::Send(const QString& PNumberPhone, const QString& PMessag
 bool FakeMonitorEngine::ShutDown(bool PWarning) {
     ++shutDowns;
     lastShutDownWarning = PWarning;
+    if (duringShutDown)
+        duringShutDown();
     return shutDownAnswer || !PWarning;
 }
 

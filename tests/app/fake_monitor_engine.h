@@ -20,6 +20,8 @@ public:
     bool Auth(bool) override { return ready; }
     void SetFormQrCodeType(TFormQrCodeType value) override { qrType = value; }
     void FormQrCodeStart(bool PViewForm) override;
+    void StartHiddenLogin() override;
+    bool CanStartLogin() const override { return canStartLogin; }
     void NewCheckIsValidNumber(const QString& PNumberPhone) override;
     void Send(const QString& PNumberPhone, const QString& PMessage, const QString& PEtapa) override;
     void deleteConversation(const QString& PNumberPhone) override { deleted << PNumberPhone; }
@@ -34,7 +36,10 @@ public:
     bool shutDownAnswer = true;
     bool throwOnSend = false;
     TFormQrCodeType qrType = Ft_Desktop;
+    bool canStartLogin = true;
     int qrStarts = 0;
+    bool lastViewForm = false;
+    int hiddenLogins = 0;
     int shutDowns = 0;
     bool lastShutDownWarning = false;
     QStringList checks;
@@ -42,6 +47,8 @@ public:
     std::vector<Sent> sent;
     // When set, each check is answered at once with the result of this function.
     std::function<bool(const QString& number)> autoAnswer;
+    // Runs inside ShutDown, as the engine's own events do while it closes.
+    std::function<void()> duringShutDown;
 
 private:
     int m_answered = 0;

@@ -13,6 +13,7 @@
 #include <QDesktopServices>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -132,6 +133,20 @@ TEST_F(ConsoleTest, TitleChangesZoomAnHttpPageThenLogIn) {
         browser->RaiseTitleChange();
     EXPECT_EQ(owner.Count(Th_Connected), 1);
     EXPECT_EQ(ZoomCalls().size(), 5);
+}
+
+// On a screen smaller than the design size (the offscreen one is 800 x 600) the window fits,
+// before and after the login.
+TEST_F(ConsoleTest, TheWindowFitsASmallScreen) {
+    const QRect available = console->screen()->availableGeometry();
+    ConnectConsole();
+    console->StartQrCode(Ft_Http, true);
+    EXPECT_TRUE(available.contains(console->geometry())) << console->width() << "x" << console->height();
+    EXPECT_LE(console->width(), available.width());
+    for (int change = 1; change <= 4; ++change)
+        browser->RaiseTitleChange();
+    EXPECT_TRUE(available.contains(console->geometry())) << console->width() << "x" << console->height();
+    EXPECT_LT(console->height(), available.height());
 }
 
 TEST_F(ConsoleTest, ConnectTickWaitsForTheLogin) {
