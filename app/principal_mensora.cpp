@@ -120,7 +120,8 @@ TForm_Mensora::TForm_Mensora(std::unique_ptr<TMonitorEngine> engine, QWidget* pa
     , TimerGLOBAL(new QTimer(this))
     , FCheckTimeout(new QTimer(this))
     , m_relogin(new QTimer(this))
-    , m_trayAvailable(trayAvailable ? std::move(trayAvailable) : &QSystemTrayIcon::isSystemTrayAvailable) {
+    , m_trayAvailable(trayAvailable ? std::move(trayAvailable) : &QSystemTrayIcon::isSystemTrayAvailable)
+    , FLog(OperatorLog::DefaultPath()) {
     Q_INIT_RESOURCE(mensora); // resources of a static library are not registered on their own
     ui->setupUi(this);
     setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
@@ -199,6 +200,9 @@ void TForm_Mensora::AplicarIntervalo(const QString& text) {
     if (!ok || seconds < 0 || seconds > kMaxIntervalSeconds) {
         qCWarning(lcMonitor) << "INTERVALODISPARO" << text << "is not a number of seconds from 0 to"
                              << kMaxIntervalSeconds << "; using" << kDefaultIntervalSeconds;
+        RegistrarErro(
+            QStringLiteral("INTERVALODISPARO '%1' fora de 0 a %2 segundos; usado %3")
+                .arg(text, QString::number(kMaxIntervalSeconds), QString::number(kDefaultIntervalSeconds)));
         seconds = kDefaultIntervalSeconds;
     }
     ui->intervalo->setText(QString::number(seconds));
@@ -377,7 +381,7 @@ void TForm_Mensora::timerdisparoTimer() {
         // An unreachable database must not stop dispatching for good: try again next tick.
         erp.close();
         timerdisparo->start();
-        Aviso(QStringLiteral("Falha na conexão: ") + e.Message(), QStringLiteral("FALHA NA CONEXÃO"));
+        AvisoDeFalha(e.Message());
         return;
     }
     try {
@@ -392,6 +396,7 @@ void TForm_Mensora::timerdisparoTimer() {
             } catch (const std::exception& e) {
                 throw EDispatch(QStringLiteral("Erro ao iniciar disparos. Erro:") + MessageOf(e));
             }
+            FalhaResolvida();
             return;
         }
         FPendentes.clear();
@@ -405,6 +410,7 @@ void TForm_Mensora::timerdisparoTimer() {
             _fone.clear(); // deleted once, not again at every idle tick
         }
         EnviarResumo();
+        FalhaResolvida();
         timerdisparo->start();
     } catch (const std::exception& e) {
         erp.close();
@@ -415,8 +421,36 @@ void TForm_Mensora::timerdisparoTimer() {
             // The next connection step reports the bad port.
         }
         timerdisparo->start();
-        Aviso(QStringLiteral("Falha na conexão: ") + MessageOf(e), QStringLiteral("FALHA NA CONEXÃO"));
+        AvisoDeFalha(MessageOf(e));
     }
+}
+
+// The same failure at every tick is shown once; again when it changes or after a long quiet
+// spell, and the operator hears when it is over.
+void TForm_Mensora::AvisoDeFalha(const QString& message) {
+    const QString body = QStringLiteral("Falha na conexão: ") + message;
+    if (!FFalhas.Show(body))
+        return;
+    RegistrarErro(body);
+    Aviso(body, QStringLiteral("FALHA NA CONEXÃO"));
+}
+
+void TForm_Mensora::FalhaResolvida() {
+    if (!FFalhas.Solved())
+        return;
+    const QString body = QStringLiteral("A falha anterior foi resolvida; os disparos seguem normalmente.");
+    FLog.Write(body);
+    Aviso(body, QStringLiteral("FALHA RESOLVIDA"));
+}
+
+void TForm_Mensora::RegistrarErro(const QString& message) {
+    FLog.Write(QStringLiteral("erro: ") + message);
+}
+
+void TForm_Mensora::RegistrarDesfecho(const QString& status, const QString& motivo) {
+    const QString fone = TemPendente() ? Atual().fone : QString();
+    FLog.Write(QStringLiteral("aviso %1 (cliente %2, fone '%3'): %4 - %5")
+                   .arg(QString::number(_cod_disparo), QString::number(_codigocliete), fone, status, motivo));
 }
 
 void TForm_Mensora::EnviarResumo() {
@@ -431,11 +465,19 @@ void TForm_Mensora::EnviarResumo() {
         throw EDispatch(QStringLiteral("Erro ao enviar lista de disparos para o número: ") + FAX +
                         QStringLiteral(". Erro:") + MessageOf(e));
     }
+    FLog.Write(QStringLiteral("resumo enviado para %1: %2 enviados, %3 cancelados")
+                   .arg(FAX, QString::number(_qtdeenvio), QString::number(FCancelados)));
     _listadeenvio.clear();
     FListados.clear();
     _qtdeenvio = 0;
-    Aviso(QStringLiteral("Os avisos e comunicados foram disparados Com sucesso!"),
-          QStringLiteral("COMUNICADOS"));
+    QString body = QStringLiteral("Os avisos e comunicados foram disparados Com sucesso!");
+    if (FCancelados == 1)
+        body += QStringLiteral(" 1 aviso foi cancelado; o motivo está em %1").arg(FLog.Path());
+    else if (FCancelados > 1)
+        body += QStringLiteral(" %1 avisos foram cancelados; os motivos estão em %2")
+                    .arg(QString::number(FCancelados), FLog.Path());
+    FCancelados = 0;
+    Aviso(body, QStringLiteral("COMUNICADOS"));
 }
 
 void TForm_Mensora::AbrirPendentes() {
@@ -478,7 +520,7 @@ void TForm_Mensora::DisparaMensagensNovo() {
     _texto.clear();
     _fone = SoNumero(notice.fone).trimmed();
     if (_fone.size() <= 9) {
-        CancelarRegistro();
+        CancelarRegistro(QStringLiteral("telefone curto"));
         ProximoRegistro();
         timerdisparo->start();
         return;
@@ -497,7 +539,7 @@ void TForm_Mensora::DisparaMensagensNovo() {
         FNumeroAguardado.clear();
         FCheckTimeout->stop();
         qCInfo(lcMonitor) << "number check refused:" << MessageOf(e);
-        CancelarRegistro();
+        CancelarRegistro(QStringLiteral("verificação do número recusada: ") + MessageOf(e));
         ProximoRegistro();
         timerdisparo->start();
     }
@@ -555,21 +597,23 @@ void TForm_Mensora::Inject1NewGetNumber(const TReturnCheckNumber& vCheckNumber) 
             try {
                 Inject1->Send(_fone, _texto, QString());
                 MarcarRegistro(QStringLiteral("F"));
+                RegistrarDesfecho(QStringLiteral("F"), QStringLiteral("enviado para ") + _fone);
                 GravarIdWhatsap(_fone);
                 ++_qtdeenvio;
             } catch (const std::exception& e) {
                 qCInfo(lcMonitor) << "send refused:" << MessageOf(e);
                 _fone.clear();
                 GravarIdWhatsap(QStringLiteral("0"));
-                CancelarRegistro();
+                CancelarRegistro(QStringLiteral("envio recusado: ") + MessageOf(e));
             }
         } else {
             GravarIdWhatsap(QStringLiteral("0"));
-            CancelarRegistro();
+            CancelarRegistro(QStringLiteral("número não está no serviço"));
         }
         SeguirLote();
     } catch (const std::exception& e) {
         qCWarning(lcMonitor) << "dispatch answer failed:" << MessageOf(e);
+        RegistrarErro(QStringLiteral("falha ao tratar a verificação do número: ") + MessageOf(e));
         timerdisparo->start();
     }
 }
@@ -584,6 +628,8 @@ void TForm_Mensora::OnCheckAnswerTimeout() {
     FNumeroAguardado.clear();
     // The notice stays pending for a later tick; one silent number must not hold up the rest.
     qCWarning(lcMonitor) << "no answer to the number check of notice" << _cod_disparo << "; left pending";
+    RegistrarDesfecho(QStringLiteral("A"),
+                      QStringLiteral("sem resposta da verificação do número; fica pendente"));
     SeguirLote();
 }
 
@@ -599,6 +645,7 @@ void TForm_Mensora::SeguirLote() {
             DisparaMensagensNovo();
         } catch (const std::exception& e) {
             qCWarning(lcMonitor) << "dispatch of the next notice failed:" << MessageOf(e);
+            RegistrarErro(QStringLiteral("falha ao iniciar o próximo aviso: ") + MessageOf(e));
             timerdisparo->start();
         }
     });
@@ -606,6 +653,7 @@ void TForm_Mensora::SeguirLote() {
 
 void TForm_Mensora::Inject1ErroAndWarning(const QString& PError, const QString& PInfoAdc) {
     qCInfo(lcMonitor) << "engine reported:" << PError << PInfoAdc;
+    RegistrarErro(QStringLiteral("serviço: %1 (%2)").arg(PError, PInfoAdc));
     GravarIdWhatsap(QStringLiteral("0"));
 }
 
@@ -620,8 +668,10 @@ void TForm_Mensora::MarcarRegistro(const QString& status) {
                  QStringLiteral("E"));
 }
 
-void TForm_Mensora::CancelarRegistro() {
+void TForm_Mensora::CancelarRegistro(const QString& motivo) {
     MarcarRegistro(QStringLiteral("C"));
+    RegistrarDesfecho(QStringLiteral("C"), motivo);
+    ++FCancelados;
 }
 
 void TForm_Mensora::GravarIdWhatsap(const QString& id) {

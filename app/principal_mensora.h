@@ -1,6 +1,8 @@
 #pragma once
 
+#include "app/error_notice_gate.h"
 #include "app/monitor_engine.h"
+#include "app/operator_log.h"
 
 #include <QSet>
 #include <QSqlDatabase>
@@ -117,7 +119,7 @@ private:
     bool TemPendente() const { return FCursor < FPendentes.size(); }
     const TNotice& Atual() const { return FPendentes[FCursor]; }
     void ProximoRegistro();
-    void CancelarRegistro();
+    void CancelarRegistro(const QString& motivo);
     void MarcarRegistro(const QString& status);
     void GravarIdWhatsap(const QString& id);
     QString ComporTexto(const TNotice& notice);
@@ -126,6 +128,11 @@ private:
     void EnviarResumo();
     void SeguirLote();
     void OnCheckAnswerTimeout();
+    void AvisoDeFalha(const QString& message);
+    void FalhaResolvida();
+    void RegistrarErro(const QString& message);
+    // One line of the operator log for the notice in hand: its new status and why.
+    void RegistrarDesfecho(const QString& status, const QString& motivo);
     bool RespostaDaVerificacao(const TReturnCheckNumber& vCheckNumber) const;
 
     std::unique_ptr<Ui::TForm_Mensora> ui;
@@ -153,6 +160,9 @@ private:
     // Notices already in the summary list: a notice retried after a time-out is listed once.
     QSet<int> FListados;
     int FIntervaloMs = 0;
+    int FCancelados = 0; // since the last summary
+    ErrorNoticeGate FFalhas;
+    OperatorLog FLog;
 
     int _cod_disparo = 0;
     int _codigocliete = 0;

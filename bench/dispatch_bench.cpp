@@ -274,6 +274,8 @@ public:
     bool Auth(bool PRaise) override { return m_inner->Auth(PRaise); }
     void SetFormQrCodeType(TFormQrCodeType value) override { m_inner->SetFormQrCodeType(value); }
     void FormQrCodeStart(bool PViewForm) override { m_inner->FormQrCodeStart(PViewForm); }
+    void StartHiddenLogin() override { m_inner->StartHiddenLogin(); }
+    bool CanStartLogin() const override { return m_inner->CanStartLogin(); }
     void NewCheckIsValidNumber(const QString& PNumberPhone) override {
         m_check.start();
         m_inner->NewCheckIsValidNumber(PNumberPhone);

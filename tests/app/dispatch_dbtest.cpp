@@ -4,6 +4,7 @@
 #include "tests/app/erp_database.h"
 #include "tests/app/fake_monitor_engine.h"
 
+#include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -44,6 +45,14 @@ protected:
         form->timerdisparoTimer();
         ASSERT_TRUE(QTest::qWaitFor([this] { return form->DispatchTimer()->isActive(); }, 10000));
         form->DispatchTimer()->stop();
+    }
+
+    QString LogPath() const { return home.filePath(QStringLiteral("mensora.log")); }
+    QStringList LogLines() const {
+        QFile file(LogPath());
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
 
     QStringList SentTexts() const {
@@ -92,8 +101,12 @@ TEST_F(DispatchTest, BatchWithAnInvalidNumberThenSummary) {
     ASSERT_EQ(notices->size(), 1);
     EXPECT_EQ(notices->at(0).at(0).toString(), QStringLiteral("VALDORIS CHATBOT COMUNICADOS"));
     EXPECT_EQ(notices->at(0).at(1).toString(), QStringLiteral("<< CHATBOT COMUNICADOS >>"));
+    // The one cancelled notice is counted, and the operator told where to read why.
     EXPECT_EQ(notices->at(0).at(2).toString(),
-              QStringLiteral("Os avisos e comunicados foram disparados Com sucesso!"));
+              QStringLiteral(
+                  "Os avisos e comunicados foram disparados Com sucesso! 1 aviso foi cancelado; o motivo "
+                  "está em ") +
+                  LogPath());
 
     const auto deletions = engine->deleted.size();
     Tick(); // a summary is sent once, and the last chat deleted once
@@ -275,6 +288,9 @@ TEST_F(DispatchTest, UnansweredCheckDoesNotStallLaterTicks) {
     ASSERT_EQ(engine->sent.size(), 2u);
     EXPECT_EQ(engine->sent.back().text,
               QStringLiteral("Lista de disparos com 1 registros. \r\r-> AVISO Fone: (11) 91234-0001 - Ana;"));
+    ASSERT_EQ(notices->size(), 1);
+    EXPECT_EQ(notices->at(0).at(2).toString(),
+              QStringLiteral("Os avisos e comunicados foram disparados Com sucesso!"));
 }
 
 // Without its column a notice would go out as a bare title or separator.
@@ -326,11 +342,15 @@ TEST_F(DispatchTest, UnreachableDatabaseIsRetriedAtTheNextTick) {
     QStringList params = db->Parametros();
     params[2] = QStringLiteral("1"); // nothing listens there
     CreateForm(params);
-    form->timerdisparoTimer();
-    EXPECT_TRUE(form->DispatchTimer()->isActive());
+    for (int tick = 0; tick < 3; ++tick) {
+        form->timerdisparoTimer();
+        EXPECT_TRUE(form->DispatchTimer()->isActive());
+    }
+    // The same failure at every tick is shown once.
     ASSERT_EQ(notices->size(), 1);
     EXPECT_TRUE(notices->at(0).at(2).toString().startsWith(QStringLiteral("Falha na conexão: ")));
     EXPECT_EQ(notices->at(0).at(0).toString(), QStringLiteral("VALDORIS CHATBOT FALHA NA CONEXÃO"));
+    EXPECT_EQ(LogLines().filter(QStringLiteral("erro: Falha na conexão: ")).size(), 1);
 
     db->AddCustomer(1, QStringLiteral("Ana"), QStringLiteral("(11) 91234-0001"));
     const int n = db->AddNotice(1, QStringLiteral("AVISO"), QStringLiteral("t"), QStringLiteral("x"));
@@ -338,6 +358,50 @@ TEST_F(DispatchTest, UnreachableDatabaseIsRetriedAtTheNextTick) {
     form->DispatchTimer()->stop();
     Tick();
     EXPECT_EQ(db->Status(n), QStringLiteral("F"));
+    ASSERT_EQ(notices->size(), 2);
+    EXPECT_EQ(notices->at(1).at(0).toString(), QStringLiteral("VALDORIS CHATBOT FALHA RESOLVIDA"));
+    Tick();
+    EXPECT_EQ(notices->size(), 3); // the summary, no second "solved"
+}
+
+// Every outcome leaves a line saying why; the summary's notice counts the cancellations.
+TEST_F(DispatchTest, OutcomesGoToTheOperatorLog) {
+    const struct {
+        QString name, fone, logged;
+    } cases[] = {
+        {QStringLiteral("Curto"), QStringLiteral("9123-4567"), QStringLiteral("C - telefone curto")},
+        {QStringLiteral("Ausente"), QStringLiteral("(11) 91234-0002"),
+         QStringLiteral("C - número não está no serviço")},
+        {QStringLiteral("Recusado"), QStringLiteral("(11) 91234-0003"),
+         QStringLiteral("C - envio recusado: send refused")},
+        {QStringLiteral("Enviado"), QStringLiteral("(11) 91234-0004"),
+         QStringLiteral("F - enviado para 5511912340004@c.us")},
+    };
+    std::vector<int> codigos;
+    for (int c = 1; c <= 4; ++c) {
+        db->AddCustomer(c, cases[c - 1].name, cases[c - 1].fone);
+        codigos.push_back(
+            db->AddNotice(c, QStringLiteral("AVISO"), QStringLiteral("t"), QStringLiteral("x")));
+    }
+    CreateForm(db->Parametros());
+    engine->autoAnswer = [this](const QString& number) {
+        engine->throwOnSend = number == QStringLiteral("5511912340003@c.us");
+        return number != QStringLiteral("5511912340002@c.us");
+    };
+    Tick(); // the short phone ends the tick
+    Tick();
+    Tick(); // summary
+    const QStringList lines = LogLines();
+    for (size_t i = 0; i < codigos.size(); ++i) {
+        const QString expected =
+            QStringLiteral("aviso %1 (cliente %2, fone '%3'): %4")
+                .arg(QString::number(codigos[i]), QString::number(i + 1), cases[i].fone, cases[i].logged);
+        EXPECT_EQ(lines.filter(expected).size(), 1) << expected.toStdString() << "\n"
+                                                    << lines.join(QLatin1Char('\n')).toStdString();
+    }
+    ASSERT_FALSE(notices->isEmpty());
+    EXPECT_TRUE(notices->last().at(2).toString().endsWith(
+        QStringLiteral(" 3 avisos foram cancelados; os motivos estão em ") + LogPath()));
 }
 
 TEST_F(DispatchTest, CompanyParameterSelectsTheSummaryNumber) {
