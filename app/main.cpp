@@ -1,3 +1,5 @@
+#include "app/command_line.h"
+#include "app/operator_log.h"
 #include "app/principal_mensora.h"
 #include "app/single_instance.h"
 #include "app/zavoziz_monitor_engine.h"
@@ -41,7 +43,25 @@ const char* const kUsage =
     "window and ends.\n"
     "\n"
     "  --help     show this text\n"
-    "  --version  show the program's version\n";
+    "  --version  show the program's version\n"
+    "  --         the arguments after it are parameters, even when they start with '-'\n"
+    "Any other argument starting with '-' is refused, except the PASSWORD.\n";
+
+void PrintUsage(std::FILE* to) {
+    std::fputs(kUsage, to);
+    std::fprintf(to,
+                 "\nOperator log (what was sent or cancelled and why, errors): %s\n"
+                 "  rotated at %lld KiB, %d files kept\n",
+                 qPrintable(QDir::toNativeSeparators(OperatorLog::DefaultPath())),
+                 OperatorLog::kDefaultMaxBytes / 1024, OperatorLog::kDefaultFiles);
+}
+
+QStringList ArgumentsOf(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    return arguments;
+}
 
 int g_signalPipe[2] = {-1, -1};
 
@@ -73,7 +93,9 @@ void InstallTerminationHandler(TForm_Mensora& form) {
 constexpr int kAskHolderMs = 5000;
 
 // A second start on the same folder: the running program shows its window; this one ends.
-int TellAlreadyRunning(int& argc, char** argv, const QString& dataDir) {
+int TellAlreadyRunning(char** argv, const QString& dataDir) {
+    // Only the program's name: the parameters are not Qt's options.
+    int argc = 1;
     QCoreApplication app(argc, argv);
     const bool shown = SingleInstance::AskHolderToShow(dataDir, kAskHolderMs);
     std::fprintf(stderr, "mensora: already running for %s%s\n", qPrintable(QDir::toNativeSeparators(dataDir)),
@@ -91,16 +113,15 @@ void ShowOnLaterStarts(SingleInstance& instance, TForm_Mensora& form) {
     });
 }
 
-int RunMonitor(int& argc, char** argv, SingleInstance& instance) {
+int RunMonitor(char** argv, const QStringList& params, SingleInstance& instance) {
+    // Only the program's name: a parameter (a password) must not be taken for a Qt option.
+    int argc = 1;
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("MONITOR VD"));
     QApplication::setApplicationVersion(QStringLiteral(MENSORA_VERSION));
     // The program lives in the tray: hidden windows closing must not end it.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    QStringList params;
-    for (int i = 1; i < argc && i <= 8; ++i)
-        params << QString::fromLocal8Bit(argv[i]);
     auto form = std::make_unique<TForm_Mensora>(std::make_unique<TZAvozizMonitorEngine>());
     form->SetParametros(params);
     InstallTerminationHandler(*form);
@@ -116,24 +137,31 @@ int RunMonitor(int& argc, char** argv, SingleInstance& instance) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc > 1 && (qstrcmp(argv[1], "--help") == 0 || qstrcmp(argv[1], "-h") == 0)) {
-        std::fputs(kUsage, stdout);
+    const CommandLine line = ParseCommandLine(ArgumentsOf(argc, argv));
+    switch (line.action) {
+    case CommandLine::Action::Help:
+        PrintUsage(stdout);
         return 0;
-    }
-    if (argc > 1 && qstrcmp(argv[1], "--version") == 0) {
+    case CommandLine::Action::Version:
         std::printf("mensora %s\n", MENSORA_VERSION);
         return 0;
+    case CommandLine::Action::Refuse:
+        std::fprintf(stderr, "mensora: unknown option '%s'\n\n", qPrintable(line.refused));
+        PrintUsage(stderr);
+        return 2;
+    case CommandLine::Action::Run:
+        break;
     }
     // Before anything touches the folder's browser profile or settings.
     const QString dataDir = ProgramDirectory();
     SingleInstance instance(dataDir);
     if (instance.TryClaim() == SingleInstance::Claim::HeldByOther)
-        return TellAlreadyRunning(argc, argv, dataDir);
+        return TellAlreadyRunning(argv, dataDir);
     int status = 0;
     try {
         CreateGlobalCEFApp();
         if (GlobalCEFApp->StartMainProcess())
-            status = RunMonitor(argc, argv, instance);
+            status = RunMonitor(argv, line.params, instance);
         else
             status = 1;
     } catch (const std::exception& e) {
