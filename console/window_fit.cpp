@@ -2,6 +2,7 @@
 
 #include <QScreen>
 #include <QWidget>
+#include <algorithm>
 
 QSize FitInside(const QSize& wanted, const QRect& available, const QMargins& frame) {
     const QSize room = available.marginsRemoved(frame).size().expandedTo(QSize(1, 1));
@@ -36,7 +37,12 @@ void FitToScreen(QWidget& window, const QSize& wanted, bool fixed) {
         window.setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
         window.resize(size);
     }
+    // A window on screen stays where the operator put it, only pulled back inside the area.
     const QSize outer = size.grownBy(frame);
-    window.move(available.left() + (available.width() - outer.width()) / 2,
-                available.top() + (available.height() - outer.height()) / 2);
+    const QPoint centred(available.left() + (available.width() - outer.width()) / 2,
+                         available.top() + (available.height() - outer.height()) / 2);
+    const QPoint place = window.isVisible() ? window.pos() : centred;
+    // The far edge first: an area smaller than the frame keeps the window's near edge inside.
+    window.move(std::max(available.left(), std::min(place.x(), available.right() + 1 - outer.width())),
+                std::max(available.top(), std::min(place.y(), available.bottom() + 1 - outer.height())));
 }

@@ -15,6 +15,6 @@ inline constexpr QMargins FitFrameAllowance{8, 40, 8, 8};
 // The largest client size, no larger than wanted, whose framed window fits into available.
 QSize FitInside(const QSize& wanted, const QRect& available, const QMargins& frame);
 
-// Sizes the window (fixed or resizable) to wanted, cut to its screen's available area, and
-// centres it there.
+// Sizes the window (fixed or resizable) to wanted, cut to its screen's available area; a
+// hidden window is centred there, a shown one kept in place but inside the area.
 void FitToScreen(QWidget& window, const QSize& wanted, bool fixed);

@@ -17,6 +17,12 @@ namespace {
 
 constexpr char ChromiumFlagsVariable[] = "QTWEBENGINE_CHROMIUM_FLAGS";
 
+// The chat page works out of sight (the program lives in the tray): Chromium must not slow the
+// timers of a hidden page down to one wake-up a minute, nor lower its process's priority.
+const QStringList HiddenPageFlags{QStringLiteral("--disable-background-timer-throttling"),
+                                  QStringLiteral("--disable-renderer-backgrounding"),
+                                  QStringLiteral("--disable-backgrounding-occluded-windows")};
+
 // Qt WebEngine looks for its helper where the environment says, else beside its libraries
 // or beside the program.
 bool HelperProcessFound() {
@@ -81,7 +87,7 @@ QStringList TWebEngineRuntime::ChromiumFlags() const {
 bool TWebEngineRuntime::StartMainProcess() {
     if (m_initialized)
         return true;
-    qputenv(ChromiumFlagsVariable, FlagsVariable(ChromiumFlags()));
+    qputenv(ChromiumFlagsVariable, FlagsVariable(ChromiumFlags() + HiddenPageFlags));
     // Chromium refuses to run as root with its sandbox on.
     if (geteuid() == 0)
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");

@@ -49,4 +49,21 @@ TEST(WindowFit, AWindowIsSizedToItsScreenAndCentredThere) {
     }
 }
 
+// A window on screen keeps its place when it is sized again, unless that place would put part
+// of it outside the area.
+TEST(WindowFit, AShownWindowStaysWhereItIsInsideTheArea) {
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    QWidget window;
+    window.show();
+    const QSize small(200, 100);
+    const QPoint placed = available.topLeft() + QPoint(30, 20);
+    window.move(placed);
+    FitToScreen(window, small, false);
+    EXPECT_EQ(window.pos(), placed);
+
+    window.move(available.bottomRight() - QPoint(50, 50));
+    FitToScreen(window, small, false);
+    EXPECT_TRUE(available.contains(window.frameGeometry()));
+}
+
 } // namespace
