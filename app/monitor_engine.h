@@ -6,6 +6,8 @@
 #include <functional>
 
 class TReturnCheckNumber;
+class TResponseSendConfirmation;
+class TResponseSentMessageCheck;
 
 // The part of the messaging engine that the dispatch monitor uses. The program adapts the
 // real engine to it; the monitor's database tests drive a scripted one.
@@ -25,6 +27,8 @@ public:
     virtual bool CanStartLogin() const = 0;
     virtual void NewCheckIsValidNumber(const QString& PNumberPhone) = 0;
     virtual void Send(const QString& PNumberPhone, const QString& PMessage, const QString& PEtapa) = 0;
+    // Whether a message with this text went to the chat since PSince (unix seconds).
+    virtual void CheckSentMessage(const QString& PNumberPhone, const QString& PMessage, qint64 PSince) = 0;
     virtual void deleteConversation(const QString& PNumberPhone) = 0;
     // Asks for confirmation when PWarning is set; false when the operator declined.
     virtual bool ShutDown(bool PWarning) = 0;
@@ -32,6 +36,8 @@ public:
     std::function<void()> OnConnected;
     std::function<void(const QString& PError, const QString& PInfoAdc)> OnErroAndWarning;
     std::function<void(const TReturnCheckNumber& vCheckNumber)> OnNewGetNumber;
+    std::function<void(const TResponseSendConfirmation& vConfirmation)> OnSendConfirmation;
+    std::function<void(const TResponseSentMessageCheck& vCheck)> OnSentMessageCheck;
     // The page lost its login or its connection.
     std::function<void()> OnLoginLost;
     // The page shows a login code: the phone must scan it.

@@ -1,6 +1,7 @@
 #include "app/principal_mensora.h"
 
 #include "app/desktop_notice.h"
+#include "app/dispatch_journal.h"
 #include "bot/bot_gestor.h"
 #include "console/classes.h"
 #include "provisioning/ini_file.h"
@@ -9,6 +10,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDateTime>
 #include <QEvent>
 #include <QFileInfo>
 #include <QIntValidator>
@@ -37,6 +39,11 @@ constexpr int kMaxIntervalSeconds = 86400;
 // With no pause between notices the idle ticks must still not run back to back.
 constexpr int kMinTickMs = 1000;
 constexpr int kDefaultCheckAnswerTimeoutMs = 120000;
+constexpr int kDefaultSendAnswerTimeoutMs = 60000;
+// A send that may have gone out is looked for from a little before its journal entry: the
+// service stamps messages with its own clock.
+constexpr qint64 kClockSlackSeconds = 60;
+const QString kJournalFile = QStringLiteral("envios.sqlite");
 constexpr int kPendingLimit = 30;
 // How often a lost login checks whether the engine has closed the old page.
 constexpr int kReloginPollMs = 1000;
@@ -119,6 +126,7 @@ TForm_Mensora::TForm_Mensora(std::unique_ptr<TMonitorEngine> engine, QWidget* pa
     , timerdisparo(new QTimer(this))
     , TimerGLOBAL(new QTimer(this))
     , FCheckTimeout(new QTimer(this))
+    , FSendTimeout(new QTimer(this))
     , m_relogin(new QTimer(this))
     , m_trayAvailable(trayAvailable ? std::move(trayAvailable) : &QSystemTrayIcon::isSystemTrayAvailable)
     , FLog(OperatorLog::DefaultPath()) {
@@ -145,6 +153,9 @@ TForm_Mensora::TForm_Mensora(std::unique_ptr<TMonitorEngine> engine, QWidget* pa
     FCheckTimeout->setSingleShot(true);
     FCheckTimeout->setInterval(kDefaultCheckAnswerTimeoutMs);
     connect(FCheckTimeout, &QTimer::timeout, this, &TForm_Mensora::OnCheckAnswerTimeout);
+    FSendTimeout->setSingleShot(true);
+    FSendTimeout->setInterval(kDefaultSendAnswerTimeoutMs);
+    connect(FSendTimeout, &QTimer::timeout, this, &TForm_Mensora::OnSendAnswerTimeout);
     connect(ui->Button1, &QPushButton::clicked, this, &TForm_Mensora::Button1Click);
     ui->intervalo->setValidator(new QIntValidator(0, kMaxIntervalSeconds, ui->intervalo));
     m_relogin->setInterval(kReloginPollMs);
@@ -153,6 +164,8 @@ TForm_Mensora::TForm_Mensora(std::unique_ptr<TMonitorEngine> engine, QWidget* pa
     Inject1->OnConnected = [this] { Inject1Connected(); };
     Inject1->OnErroAndWarning = [this](const QString& e, const QString& i) { Inject1ErroAndWarning(e, i); };
     Inject1->OnNewGetNumber = [this](const TReturnCheckNumber& n) { Inject1NewGetNumber(n); };
+    Inject1->OnSendConfirmation = [this](const TResponseSendConfirmation& c) { Inject1SendConfirmation(c); };
+    Inject1->OnSentMessageCheck = [this](const TResponseSentMessageCheck& c) { Inject1SentMessageCheck(c); };
     Inject1->OnLoginLost = [this] { Inject1LoginLost(); };
     // Raised from inside the page's console callback: the login window opens once it returned.
     Inject1->OnLoginNeeded = [this] { QTimer::singleShot(0, this, &TForm_Mensora::Inject1LoginNeeded); };
@@ -210,7 +223,16 @@ void TForm_Mensora::AplicarIntervalo(const QString& text) {
     timerdisparo->setInterval(std::max(FIntervaloMs, kMinTickMs));
 }
 
+void TForm_Mensora::SetSendAnswerTimeout(int milliseconds) {
+    FSendTimeout->setInterval(milliseconds);
+}
+
 void TForm_Mensora::FormCreate() {
+    FJournal = std::make_unique<TDispatchJournal>(ProgramDirectory() + kJournalFile);
+    if (!FJournal->Open())
+        qCWarning(lcMonitor) << "no send journal at" << FJournal->FileName() << "; nothing will be sent";
+    else if (const int open = FJournal->OpenCount(); open > 0)
+        qCInfo(lcMonitor) << open << "send(s) may have gone out before the last stop; each is checked first";
     _listadeenvio.clear();
     _qtdeenvio = 0;
     _INTERNO = erp.hostName() == kDevDatabaseHost || QFileInfo::exists(ProgramDirectory() + kDevToolName);
@@ -594,18 +616,9 @@ void TForm_Mensora::Inject1NewGetNumber(const TReturnCheckNumber& vCheckNumber) 
             _validado = QStringLiteral("X");
         }
         if (_validado == QStringLiteral("S")) {
-            try {
-                Inject1->Send(_fone, _texto, QString());
-                MarcarRegistro(QStringLiteral("F"));
-                RegistrarDesfecho(QStringLiteral("F"), QStringLiteral("enviado para ") + _fone);
-                GravarIdWhatsap(_fone);
-                ++_qtdeenvio;
-            } catch (const std::exception& e) {
-                qCInfo(lcMonitor) << "send refused:" << MessageOf(e);
-                _fone.clear();
-                GravarIdWhatsap(QStringLiteral("0"));
-                CancelarRegistro(QStringLiteral("envio recusado: ") + MessageOf(e));
-            }
+            // The batch goes on once the service confirmed the send (or the time ran out).
+            EnviarOuVerificar();
+            return;
         } else {
             GravarIdWhatsap(QStringLiteral("0"));
             CancelarRegistro(QStringLiteral("número não está no serviço"));
@@ -616,6 +629,145 @@ void TForm_Mensora::Inject1NewGetNumber(const TReturnCheckNumber& vCheckNumber) 
         RegistrarErro(QStringLiteral("falha ao tratar a verificação do número: ") + MessageOf(e));
         timerdisparo->start();
     }
+}
+
+int TForm_Mensora::Empresa() const {
+    return ToIntOr(_empresa, 1);
+}
+
+// The ERP database a journal entry belongs to: the same codes exist in every database.
+QString TForm_Mensora::ChaveErp() const {
+    return erp.hostName() + u':' + QString::number(erp.port()) + u'/' + erp.databaseName();
+}
+
+// A notice with an open journal entry may have gone out before a crash or a lost confirmation:
+// the page is asked first, and only a text not found there is sent.
+void TForm_Mensora::EnviarOuVerificar() {
+    const auto open = FJournal->OpenEntry(ChaveErp(), Empresa(), _cod_disparo);
+    if (!open) {
+        Enviar();
+        return;
+    }
+    if (open->textHash != TDispatchJournal::TextHash(_texto))
+        qCWarning(lcMonitor) << "notice" << _cod_disparo << "changed its text since its last send";
+    EsperarEnvio(TFaseEnvio::Verificacao);
+    Inject1->CheckSentMessage(_fone, _texto, open->time - kClockSlackSeconds);
+}
+
+void TForm_Mensora::EsperarEnvio(TFaseEnvio fase) {
+    FFaseEnvio = fase;
+    FEnvioAguardado = _fone;
+    FSendTimeout->start();
+}
+
+void TForm_Mensora::Enviar() {
+    const TDispatchJournal::Entry entry{ChaveErp(),
+                                        Empresa(),
+                                        _cod_disparo,
+                                        _fone,
+                                        TDispatchJournal::TextHash(_texto),
+                                        QDateTime::currentSecsSinceEpoch()};
+    if (!FJournal->IsOpen() || !FJournal->Begin(entry)) {
+        // Without its journal entry a crash could not be told from a send: nothing goes out.
+        qCWarning(lcMonitor) << "notice" << _cod_disparo
+                             << "left pending: the send journal cannot be written";
+        RegistrarDesfecho(QStringLiteral("A"),
+                          QStringLiteral("o diário de envios não pode ser gravado; fica pendente"));
+        _fone.clear();
+        SeguirLote();
+        return;
+    }
+    EsperarEnvio(TFaseEnvio::Confirmacao);
+    try {
+        Inject1->Send(_fone, _texto, QString());
+    } catch (const std::exception& e) {
+        qCInfo(lcMonitor) << "send refused:" << MessageOf(e);
+        FFaseEnvio = TFaseEnvio::Nenhuma;
+        FSendTimeout->stop();
+        FJournal->Close(ChaveErp(), Empresa(), _cod_disparo, QStringLiteral("C"));
+        _fone.clear();
+        GravarIdWhatsap(QStringLiteral("0"));
+        CancelarRegistro(QStringLiteral("envio recusado: ") + MessageOf(e));
+        SeguirLote();
+    }
+}
+
+// "F" only once the service holds the message; the journal entry is closed only after "F" is
+// stored, so a failed write leaves the notice to be found again instead of sent twice.
+void TForm_Mensora::Enviado(const QString& messageId) {
+    if (MarcarRegistro(QStringLiteral("F")))
+        FJournal->Close(ChaveErp(), Empresa(), _cod_disparo, QStringLiteral("F"), messageId);
+    RegistrarDesfecho(QStringLiteral("F"), QStringLiteral("enviado para ") + _fone);
+    GravarIdWhatsap(_fone);
+    ++_qtdeenvio;
+}
+
+bool TForm_Mensora::AguardaEnvio(TFaseEnvio fase, const QString& id) const {
+    return FFaseEnvio == fase && !FEnvioAguardado.isEmpty() &&
+           ChaveDoNumero(id) == ChaveDoNumero(FEnvioAguardado);
+}
+
+void TForm_Mensora::Inject1SendConfirmation(const TResponseSendConfirmation& vConfirmation) {
+    if (!AguardaEnvio(TFaseEnvio::Confirmacao, vConfirmation.id())) {
+        qCInfo(lcMonitor) << "send confirmation not awaited:" << vConfirmation.id() << vConfirmation.sent();
+        return;
+    }
+    FFaseEnvio = TFaseEnvio::Nenhuma;
+    FSendTimeout->stop();
+    try {
+        if (vConfirmation.sent()) {
+            Enviado(vConfirmation.messageId());
+        } else if (vConfirmation.error() == QLatin1String("timeout")) {
+            // The service never said: maybe sent. The open entry makes the next try look first.
+            qCWarning(lcMonitor) << "notice" << _cod_disparo << "unconfirmed by the service; left pending";
+            RegistrarDesfecho(QStringLiteral("A"),
+                              QStringLiteral("o serviço não confirmou o envio; fica pendente"));
+            _fone.clear();
+        } else {
+            qCWarning(lcMonitor) << "notice" << _cod_disparo
+                                 << "refused by the service:" << vConfirmation.error();
+            FJournal->Close(ChaveErp(), Empresa(), _cod_disparo, QStringLiteral("C"));
+            _fone.clear();
+            CancelarRegistro(QStringLiteral("envio recusado pelo serviço: ") + vConfirmation.error());
+        }
+        SeguirLote();
+    } catch (const std::exception& e) {
+        qCWarning(lcMonitor) << "send confirmation failed:" << MessageOf(e);
+        timerdisparo->start();
+    }
+}
+
+void TForm_Mensora::Inject1SentMessageCheck(const TResponseSentMessageCheck& vCheck) {
+    if (!AguardaEnvio(TFaseEnvio::Verificacao, vCheck.id())) {
+        qCInfo(lcMonitor) << "sent-message answer not awaited:" << vCheck.id();
+        return;
+    }
+    FFaseEnvio = TFaseEnvio::Nenhuma;
+    FSendTimeout->stop();
+    try {
+        if (!vCheck.found()) {
+            Enviar();
+            return;
+        }
+        qCInfo(lcMonitor) << "notice" << _cod_disparo << "had already gone out; not sent again";
+        Enviado(vCheck.messageId());
+        SeguirLote();
+    } catch (const std::exception& e) {
+        qCWarning(lcMonitor) << "sent-message answer failed:" << MessageOf(e);
+        timerdisparo->start();
+    }
+}
+
+void TForm_Mensora::OnSendAnswerTimeout() {
+    if (FFaseEnvio == TFaseEnvio::Nenhuma)
+        return;
+    FFaseEnvio = TFaseEnvio::Nenhuma;
+    // Maybe sent: the journal entry stays open, and the chat is kept for the next look.
+    qCWarning(lcMonitor) << "no answer from the service about notice" << _cod_disparo << "; left pending";
+    RegistrarDesfecho(QStringLiteral("A"),
+                      QStringLiteral("sem resposta do serviço sobre o envio; fica pendente"));
+    _fone.clear();
+    SeguirLote();
 }
 
 bool TForm_Mensora::RespostaDaVerificacao(const TReturnCheckNumber& vCheckNumber) const {
@@ -636,6 +788,8 @@ void TForm_Mensora::OnCheckAnswerTimeout() {
 // The next notice of the batch after the dispatch interval, or the timer again at the end.
 void TForm_Mensora::SeguirLote() {
     ProximoRegistro();
+    if (m_quitting) // a confirmation handled while the engine closes: no new notice
+        return;
     if (!TemPendente()) {
         timerdisparo->start();
         return;
@@ -662,10 +816,11 @@ void TForm_Mensora::ProximoRegistro() {
         ++FCursor;
 }
 
-void TForm_Mensora::MarcarRegistro(const QString& status) {
-    RetornaValor(QStringLiteral("update whatsap_disparo set status = \"%1\" where codigo = ").arg(status) +
-                     QString::number(_cod_disparo),
-                 QStringLiteral("E"));
+bool TForm_Mensora::MarcarRegistro(const QString& status) {
+    return RetornaValor(
+               QStringLiteral("update whatsap_disparo set status = \"%1\" where codigo = ").arg(status) +
+                   QString::number(_cod_disparo),
+               QStringLiteral("E")) == QLatin1String("OK");
 }
 
 void TForm_Mensora::CancelarRegistro(const QString& motivo) {

@@ -21,6 +21,9 @@ class QTimer;
 class TBotConversa;
 class TBotManager;
 class TDesktopNotice;
+class TDispatchJournal;
+class TResponseSendConfirmation;
+class TResponseSentMessageCheck;
 class TReturnCheckNumber;
 
 namespace Ui {
@@ -56,6 +59,8 @@ public:
     void timerdisparoTimer();
     void DisparaMensagensNovo();
     void Inject1NewGetNumber(const TReturnCheckNumber& vCheckNumber);
+    void Inject1SendConfirmation(const TResponseSendConfirmation& vConfirmation);
+    void Inject1SentMessageCheck(const TResponseSentMessageCheck& vCheck);
     void Inject1ErroAndWarning(const QString& PError, const QString& PInfoAdc);
     QString RetornaValor(const QString& SQL, const QString& mode, const QVariantList& params = {});
 
@@ -75,6 +80,10 @@ public:
     // How long the cycle waits for a number check before it leaves the notice pending and
     // goes on with the next one.
     void SetCheckAnswerTimeout(int milliseconds);
+    // How long the cycle waits for the service to confirm a send (or to answer whether an
+    // earlier send went out) before it leaves the notice pending and goes on.
+    void SetSendAnswerTimeout(int milliseconds);
+    TDispatchJournal* Journal() const { return FJournal.get(); }
     // The dispatch interval in seconds as typed or stored; anything but 0 to a day takes the
     // default. It paces the notices of a batch; the idle ticks wait at least a second.
     void AplicarIntervalo(const QString& text);
@@ -120,7 +129,7 @@ private:
     const TNotice& Atual() const { return FPendentes[FCursor]; }
     void ProximoRegistro();
     void CancelarRegistro(const QString& motivo);
-    void MarcarRegistro(const QString& status);
+    bool MarcarRegistro(const QString& status);
     void GravarIdWhatsap(const QString& id);
     QString ComporTexto(const TNotice& notice);
     QString MensagemAniversario(const QString& nome) const;
@@ -128,6 +137,15 @@ private:
     void EnviarResumo();
     void SeguirLote();
     void OnCheckAnswerTimeout();
+    void OnSendAnswerTimeout();
+    void EnviarOuVerificar();
+    void Enviar();
+    void Enviado(const QString& messageId);
+    QString ChaveErp() const;
+    int Empresa() const;
+    enum class TFaseEnvio { Nenhuma, Verificacao, Confirmacao };
+    bool AguardaEnvio(TFaseEnvio fase, const QString& id) const;
+    void EsperarEnvio(TFaseEnvio fase);
     void AvisoDeFalha(const QString& message);
     void FalhaResolvida();
     void RegistrarErro(const QString& message);
@@ -142,6 +160,7 @@ private:
     QTimer* timerdisparo;
     QTimer* TimerGLOBAL;
     QTimer* FCheckTimeout;
+    QTimer* FSendTimeout;
     QTimer* m_relogin;
     TTrayProbe m_trayAvailable;
     bool m_loginLost = false;
@@ -157,6 +176,11 @@ private:
     size_t FCursor = 0;
     // The chat identifier whose number check the batch waits for; empty when none is awaited.
     QString FNumeroAguardado;
+    // The send (or the check whether it already went out) the batch waits for: its phase
+    // and the chat; FaseNenhuma when none.
+    TFaseEnvio FFaseEnvio = TFaseEnvio::Nenhuma;
+    QString FEnvioAguardado;
+    std::unique_ptr<TDispatchJournal> FJournal;
     // Notices already in the summary list: a notice retried after a time-out is listed once.
     QSet<int> FListados;
     int FIntervaloMs = 0;

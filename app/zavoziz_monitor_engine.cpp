@@ -36,6 +36,14 @@ TZAvozizMonitorEngine::TZAvozizMonitorEngine()
         if (OnLoginNeeded && code && code->AQrCodeQuestion())
             OnLoginNeeded();
     };
+    Inject1->OnSendConfirmation = [this](TResponseSendConfirmation* vConfirmation) {
+        if (OnSendConfirmation && vConfirmation)
+            OnSendConfirmation(*vConfirmation);
+    };
+    Inject1->OnSentMessageCheck = [this](TResponseSentMessageCheck* vCheck) {
+        if (OnSentMessageCheck && vCheck)
+            OnSentMessageCheck(*vCheck);
+    };
     Inject1->Loaded();
 }
 
@@ -83,6 +91,11 @@ void TZAvozizMonitorEngine::NewCheckIsValidNumber(const QString& PNumberPhone) {
 void TZAvozizMonitorEngine::Send(const QString& PNumberPhone, const QString& PMessage,
                                  const QString& PEtapa) {
     Inject1->Send(PNumberPhone, PMessage, PEtapa);
+}
+
+void TZAvozizMonitorEngine::CheckSentMessage(const QString& PNumberPhone, const QString& PMessage,
+                                             qint64 PSince) {
+    Inject1->CheckSentMessage(PNumberPhone, PMessage, PSince);
 }
 
 void TZAvozizMonitorEngine::deleteConversation(const QString& PNumberPhone) {

@@ -24,6 +24,7 @@ public:
     bool CanStartLogin() const override;
     void NewCheckIsValidNumber(const QString& PNumberPhone) override;
     void Send(const QString& PNumberPhone, const QString& PMessage, const QString& PEtapa) override;
+    void CheckSentMessage(const QString& PNumberPhone, const QString& PMessage, qint64 PSince) override;
     void deleteConversation(const QString& PNumberPhone) override;
     bool ShutDown(bool PWarning) override;
 

@@ -1,9 +1,11 @@
 #include "app/desktop_notice.h"
+#include "app/dispatch_journal.h"
 #include "app/principal_mensora.h"
 #include "provisioning/ini_file.h"
 #include "tests/app/erp_database.h"
 #include "tests/app/fake_monitor_engine.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -422,6 +424,117 @@ TEST_F(DispatchTest, CompanyParameterSelectsTheSummaryNumber) {
         ASSERT_FALSE(engine->sent.empty());
         EXPECT_EQ(engine->sent.back().number, c.fax)
             << "company parameter '" << c.empresa.toStdString() << "'";
+        form.reset();
+    }
+}
+
+// ---- "F" means the service took the message --------------------------------------------------
+
+TEST_F(DispatchTest, TheServicesAnswerToASendDecidesTheStatus) {
+    struct Case {
+        const char* label;
+        std::function<void(FakeMonitorEngine&)> answer; // nothing: the answer never comes
+        QString status;
+        int openEntries; // sends that may have gone out and are looked for before a resend
+    };
+    const QList<Case> cases{
+        {"taken", [](FakeMonitorEngine& e) { e.ConfirmSend(true); }, QStringLiteral("F"), 0},
+        {"refused", [](FakeMonitorEngine& e) { e.ConfirmSend(false, QStringLiteral("blocked")); },
+         QStringLiteral("C"), 0},
+        {"no answer from the service",
+         [](FakeMonitorEngine& e) { e.ConfirmSend(false, QStringLiteral("timeout")); }, QStringLiteral("A"),
+         1},
+        {"no answer at all", nullptr, QStringLiteral("A"), 1},
+    };
+    db->AddCustomer(1, QStringLiteral("Ana"), QStringLiteral("(11) 91234-0001"));
+    db->AddCustomer(2, QStringLiteral("Bruno"), QStringLiteral("(11) 91234-0002"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        db->Exec(QStringLiteral("delete from whatsap_disparo"));
+        QFile::remove(home.filePath(QStringLiteral("envios.sqlite")));
+        const int n = db->AddNotice(1, QStringLiteral("AVISO"), QStringLiteral("t"), QStringLiteral("x"));
+        const int next = db->AddNotice(2, QStringLiteral("AVISO"), QStringLiteral("t"), QStringLiteral("y"));
+        CreateForm(db->Parametros());
+        form->SetSendAnswerTimeout(100);
+        engine->autoConfirm = false;
+        form->timerdisparoTimer();
+        ASSERT_EQ(engine->sent.size(), 1u);
+        EXPECT_EQ(db->Status(n), QStringLiteral("A")); // posted is not sent
+        EXPECT_EQ(form->Journal()->OpenCount(), 1);
+        if (c.answer)
+            c.answer(*engine);
+        // The batch goes on with the next notice in every case.
+        ASSERT_TRUE(QTest::qWaitFor([this] { return engine->sent.size() == 2; }, 5000));
+        engine->ConfirmSend(true);
+        ASSERT_TRUE(QTest::qWaitFor([this] { return form->DispatchTimer()->isActive(); }, 5000));
+        EXPECT_EQ(db->Status(n), c.status);
+        EXPECT_EQ(db->Status(next), QStringLiteral("F"));
+        EXPECT_EQ(form->Journal()->OpenCount(), c.openEntries);
+        form.reset();
+    }
+}
+
+// A send that may have gone out (Mensora killed, or the service never answered) is looked for
+// in the chat before the notice is sent again.
+TEST_F(DispatchTest, AMaybeSentNoticeIsLookedForBeforeItIsSentAgain) {
+    db->AddCustomer(1, QStringLiteral("Ana"), QStringLiteral("(11) 91234-0001"));
+    for (const bool found : {true, false}) {
+        SCOPED_TRACE(found ? "found in the chat" : "not in the chat");
+        db->Exec(QStringLiteral("delete from whatsap_disparo"));
+        const int n = db->AddNotice(1, QStringLiteral("AVISO"), QStringLiteral("t"), QStringLiteral("x"));
+        CreateForm(db->Parametros());
+        engine->autoConfirm = false;
+        const qint64 before = QDateTime::currentSecsSinceEpoch();
+        form->timerdisparoTimer();
+        ASSERT_EQ(engine->sent.size(), 1u);
+        form.reset(); // gone before the confirmation, as by a kill
+
+        CreateForm(db->Parametros());
+        engine->autoConfirm = false;
+        form->timerdisparoTimer();
+        ASSERT_EQ(engine->sentChecks.size(), 1u);
+        EXPECT_TRUE(engine->sent.empty());
+        EXPECT_EQ(engine->sentChecks[0].number, QStringLiteral("5511912340001@c.us"));
+        EXPECT_EQ(engine->sentChecks[0].text, QStringLiteral("t") + SEP + QStringLiteral("x"));
+        EXPECT_LE(engine->sentChecks[0].since, before);
+        EXPECT_GE(engine->sentChecks[0].since, before - 120);
+        engine->AnswerSentCheck(found);
+        if (!found) {
+            ASSERT_EQ(engine->sent.size(), 1u);
+            engine->ConfirmSend(true);
+        }
+        ASSERT_TRUE(QTest::qWaitFor([this] { return form->DispatchTimer()->isActive(); }, 5000));
+        EXPECT_EQ(engine->sent.size(), found ? 0u : 1u);
+        EXPECT_EQ(db->Status(n), QStringLiteral("F"));
+        EXPECT_EQ(form->Journal()->OpenCount(), 0);
+        form.reset();
+    }
+}
+
+// An exit during a batch: a confirmation that arrives while the engine closes is written, one
+// that does not leaves the notice pending (and looked for at the next start); no further
+// notice starts.
+TEST_F(DispatchTest, AnExitDuringASendWritesOnlyWhatTheServiceConfirmed) {
+    db->AddCustomer(1, QStringLiteral("Ana"), QStringLiteral("(11) 91234-0001"));
+    db->AddCustomer(2, QStringLiteral("Bruno"), QStringLiteral("(11) 91234-0002"));
+    for (const bool confirmedWhileClosing : {true, false}) {
+        SCOPED_TRACE(confirmedWhileClosing ? "confirmed while closing" : "never confirmed");
+        db->Exec(QStringLiteral("delete from whatsap_disparo"));
+        QFile::remove(home.filePath(QStringLiteral("envios.sqlite")));
+        const int n = db->AddNotice(1, QStringLiteral("AVISO"), QStringLiteral("t"), QStringLiteral("x"));
+        const int next = db->AddNotice(2, QStringLiteral("AVISO"), QStringLiteral("t"), QStringLiteral("y"));
+        CreateForm(db->Parametros());
+        engine->autoConfirm = false;
+        if (confirmedWhileClosing)
+            engine->duringShutDown = [this] { engine->ConfirmSend(true); };
+        form->timerdisparoTimer();
+        ASSERT_EQ(engine->sent.size(), 1u);
+        ASSERT_TRUE(form->Finalizar(false));
+        QCoreApplication::processEvents(); // a next notice would start here
+        EXPECT_EQ(db->Status(n), confirmedWhileClosing ? QStringLiteral("F") : QStringLiteral("A"));
+        EXPECT_EQ(form->Journal()->OpenCount(), confirmedWhileClosing ? 0 : 1);
+        EXPECT_EQ(engine->checks.size(), 1);
+        EXPECT_EQ(db->Status(next), QStringLiteral("A"));
         form.reset();
     }
 }

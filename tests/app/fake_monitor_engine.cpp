@@ -26,6 +26,13 @@ void FakeMonitorEngine::Send(const QString& PNumberPhone, const QString& PMessag
     if (throwOnSend)
         throw std::runtime_error("send refused");
     sent.push_back({PNumberPhone, PMessage});
+    if (autoConfirm)
+        ConfirmSend(true);
+}
+
+void FakeMonitorEngine::CheckSentMessage(const QString& PNumberPhone, const QString& PMessage,
+                                         qint64 PSince) {
+    sentChecks.push_back({PNumberPhone, PMessage, PSince});
 }
 
 bool FakeMonitorEngine::ShutDown(bool PWarning) {
@@ -34,6 +41,39 @@ bool FakeMonitorEngine::ShutDown(bool PWarning) {
     if (duringShutDown)
         duringShutDown();
     return shutDownAnswer || !PWarning;
+}
+
+namespace {
+QString AnswerLine(const char* name, const QJsonObject& result) {
+    const QJsonObject line{{QStringLiteral("name"), QString::fromLatin1(name)},
+                           {QStringLiteral("result"), result}};
+    return QString::fromUtf8(QJsonDocument(line).toJson(QJsonDocument::Compact));
+}
+} // namespace
+
+void FakeMonitorEngine::ConfirmSend(bool taken, const QString& error) {
+    const size_t index = sent.size() - 1;
+    const QString number = sent.empty() ? QString() : sent.back().number;
+    const TResponseSendConfirmation record(
+        AnswerLine("SendConfirmation",
+                   {{QStringLiteral("id"), number},
+                    {QStringLiteral("messageId"), taken ? QStringLiteral("m%1").arg(index) : QString()},
+                    {QStringLiteral("sent"), taken},
+                    {QStringLiteral("error"), error}}));
+    if (OnSendConfirmation)
+        OnSendConfirmation(record);
+}
+
+void FakeMonitorEngine::AnswerSentCheck(bool found) {
+    const size_t index = m_sentChecksAnswered++;
+    const SentCheck check = index < sentChecks.size() ? sentChecks[index] : SentCheck{};
+    const TResponseSentMessageCheck record(AnswerLine(
+        "SentMessageCheck", {{QStringLiteral("id"), check.number},
+                             {QStringLiteral("since"), double(check.since)},
+                             {QStringLiteral("found"), found},
+                             {QStringLiteral("messageId"), found ? QStringLiteral("antes") : QString()}}));
+    if (OnSentMessageCheck)
+        OnSentMessageCheck(record);
 }
 
 void FakeMonitorEngine::AnswerCheck(bool valid) {

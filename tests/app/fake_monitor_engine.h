@@ -24,17 +24,31 @@ public:
     bool CanStartLogin() const override { return canStartLogin; }
     void NewCheckIsValidNumber(const QString& PNumberPhone) override;
     void Send(const QString& PNumberPhone, const QString& PMessage, const QString& PEtapa) override;
+    void CheckSentMessage(const QString& PNumberPhone, const QString& PMessage, qint64 PSince) override;
     void deleteConversation(const QString& PNumberPhone) override { deleted << PNumberPhone; }
     bool ShutDown(bool PWarning) override;
 
     // Answers the oldest unanswered check with its number as the id (the service names the number
     // it looked up, valid or not).
     void AnswerCheck(bool valid);
+    // Confirms the latest send: taken by the service (with message id "m<n>") or
+    // refused with the error.
+    void ConfirmSend(bool taken, const QString& error = QString());
+    // Answers the oldest unanswered sent-message check.
+    void AnswerSentCheck(bool found);
+
+    struct SentCheck {
+        QString number;
+        QString text;
+        qint64 since = 0;
+    };
 
     bool qrShowing = false;
     bool ready = true;
     bool shutDownAnswer = true;
     bool throwOnSend = false;
+    // Each send is confirmed at once as taken; off, the test confirms (or not).
+    bool autoConfirm = true;
     TFormQrCodeType qrType = Ft_Desktop;
     bool canStartLogin = true;
     int qrStarts = 0;
@@ -45,6 +59,7 @@ public:
     QStringList checks;
     QStringList deleted;
     std::vector<Sent> sent;
+    std::vector<SentCheck> sentChecks;
     // When set, each check is answered at once with the result of this function.
     std::function<bool(const QString& number)> autoAnswer;
     // Runs inside ShutDown, as the engine's own events do while it closes.
@@ -52,4 +67,5 @@ public:
 
 private:
     int m_answered = 0;
+    size_t m_sentChecksAnswered = 0;
 };
