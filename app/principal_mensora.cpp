@@ -422,7 +422,7 @@ void TForm_Mensora::timerdisparoTimer() {
             return;
         }
         FPendentes.clear();
-        if (!ui->CheckBox1->isChecked() && !_fone.isEmpty()) {
+        if (PodeApagarConversa()) {
             try {
                 Inject1->deleteConversation(_fone);
             } catch (const std::exception& e) {
@@ -513,13 +513,20 @@ void TForm_Mensora::AbrirPendentes() {
     const int iCodigo = Coluna(rec, QStringLiteral("codigo")),
               iCliente = Coluna(rec, QStringLiteral("cliente")), iTipo = Coluna(rec, QStringLiteral("tipo")),
               iTitulo = Coluna(rec, QStringLiteral("titulo")), iTexto = Coluna(rec, QStringLiteral("texto")),
-              iNome = Coluna(rec, QStringLiteral("nome")), iFone = Coluna(rec, QStringLiteral("fone"));
+              iNome = Coluna(rec, QStringLiteral("nome")), iFone = Coluna(rec, QStringLiteral("fone")),
+              iData = Coluna(rec, QStringLiteral("data"));
     while (Query.next()) {
-        FPendentes.push_back(TNotice{Query.value(iCodigo).toInt(), Query.value(iCliente).toInt(),
-                                     Query.value(iTipo).toString(), Query.value(iTitulo).toString(),
-                                     Query.value(iTexto).toString(), Query.value(iNome).toString(),
-                                     Query.value(iFone).toString()});
+        FPendentes.push_back(TNotice{
+            Query.value(iCodigo).toInt(), Query.value(iCliente).toInt(), Query.value(iTipo).toString(),
+            Query.value(iTitulo).toString(), Query.value(iTexto).toString(), Query.value(iNome).toString(),
+            Query.value(iFone).toString(), Query.value(iData).toDate().startOfDay().toSecsSinceEpoch()});
     }
+}
+
+// The last customer's chat is deleted unless the operator keeps chats, or it holds a message
+// that may have gone out unconfirmed: that one is looked for there before any resend.
+bool TForm_Mensora::PodeApagarConversa() const {
+    return !ui->CheckBox1->isChecked() && !_fone.isEmpty() && !FJournal->HasOpenEntryFor(_fone);
 }
 
 void TForm_Mensora::DisparaMensagensNovo() {
@@ -528,7 +535,7 @@ void TForm_Mensora::DisparaMensagensNovo() {
             timerdisparo->start();
         return;
     }
-    if (!ui->CheckBox1->isChecked() && !_fone.isEmpty()) {
+    if (PodeApagarConversa()) {
         try {
             Inject1->deleteConversation(_fone);
         } catch (const std::exception&) {
@@ -643,15 +650,13 @@ QString TForm_Mensora::ChaveErp() const {
 // A notice with an open journal entry may have gone out before a crash or a lost confirmation:
 // the page is asked first, and only a text not found there is sent.
 void TForm_Mensora::EnviarOuVerificar() {
-    const auto open = FJournal->OpenEntry(ChaveErp(), Empresa(), _cod_disparo);
-    if (!open) {
+    const auto since = FJournal->MaybeSentSince(ChaveErp(), Empresa(), _cod_disparo, Atual().enfileirado);
+    if (!since) {
         Enviar();
         return;
     }
-    if (open->textHash != TDispatchJournal::TextHash(_texto))
-        qCWarning(lcMonitor) << "notice" << _cod_disparo << "changed its text since its last send";
     EsperarEnvio(TFaseEnvio::Verificacao);
-    Inject1->CheckSentMessage(_fone, _texto, open->time - kClockSlackSeconds);
+    Inject1->CheckSentMessage(_fone, _texto, *since - kClockSlackSeconds);
 }
 
 void TForm_Mensora::EsperarEnvio(TFaseEnvio fase) {
@@ -661,6 +666,8 @@ void TForm_Mensora::EsperarEnvio(TFaseEnvio fase) {
 }
 
 void TForm_Mensora::Enviar() {
+    if (m_quitting) // no send starts while the program closes: the notice stays pending
+        return;
     const TDispatchJournal::Entry entry{ChaveErp(),
                                         Empresa(),
                                         _cod_disparo,
