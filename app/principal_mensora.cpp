@@ -691,7 +691,6 @@ void TForm_Mensora::Enviar() {
         qCInfo(lcMonitor) << "send refused:" << MessageOf(e);
         FFaseEnvio = TFaseEnvio::Nenhuma;
         FSendTimeout->stop();
-        FJournal->Close(ChaveErp(), Empresa(), _cod_disparo, QStringLiteral("C"));
         _fone.clear();
         GravarIdWhatsap(QStringLiteral("0"));
         CancelarRegistro(QStringLiteral("envio recusado: ") + MessageOf(e));
@@ -733,7 +732,6 @@ void TForm_Mensora::Inject1SendConfirmation(const TResponseSendConfirmation& vCo
         } else {
             qCWarning(lcMonitor) << "notice" << _cod_disparo
                                  << "refused by the service:" << vConfirmation.error();
-            FJournal->Close(ChaveErp(), Empresa(), _cod_disparo, QStringLiteral("C"));
             _fone.clear();
             CancelarRegistro(QStringLiteral("envio recusado pelo serviço: ") + vConfirmation.error());
         }
@@ -830,8 +828,10 @@ bool TForm_Mensora::MarcarRegistro(const QString& status) {
                QStringLiteral("E")) == QLatin1String("OK");
 }
 
+// The final status also closes a journal entry the notice may have (stored first, as for "F").
 void TForm_Mensora::CancelarRegistro(const QString& motivo) {
-    MarcarRegistro(QStringLiteral("C"));
+    if (MarcarRegistro(QStringLiteral("C")))
+        FJournal->Close(ChaveErp(), Empresa(), _cod_disparo, QStringLiteral("C"));
     RegistrarDesfecho(QStringLiteral("C"), motivo);
     ++FCancelados;
 }
