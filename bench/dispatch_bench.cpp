@@ -258,6 +258,22 @@ public:
             if (OnErroAndWarning)
                 OnErroAndWarning(e, i);
         };
+        m_inner->OnSendConfirmation = [this](const TResponseSendConfirmation& confirmation) {
+            if (OnSendConfirmation)
+                OnSendConfirmation(confirmation);
+        };
+        m_inner->OnSentMessageCheck = [this](const TResponseSentMessageCheck& check) {
+            if (OnSentMessageCheck)
+                OnSentMessageCheck(check);
+        };
+        m_inner->OnLoginLost = [this] {
+            if (OnLoginLost)
+                OnLoginLost();
+        };
+        m_inner->OnLoginNeeded = [this] {
+            if (OnLoginNeeded)
+                OnLoginNeeded();
+        };
         m_inner->OnNewGetNumber = [this](const TReturnCheckNumber& answer) {
             checkNs += m_check.nsecsElapsed();
             ++checks;
@@ -282,6 +298,9 @@ public:
     }
     void Send(const QString& PNumberPhone, const QString& PMessage, const QString& PEtapa) override {
         m_inner->Send(PNumberPhone, PMessage, PEtapa);
+    }
+    void CheckSentMessage(const QString& PNumberPhone, const QString& PMessage, qint64 PSince) override {
+        m_inner->CheckSentMessage(PNumberPhone, PMessage, PSince);
     }
     void deleteConversation(const QString& PNumberPhone) override {
         m_inner->deleteConversation(PNumberPhone);
