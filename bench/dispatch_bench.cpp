@@ -283,6 +283,14 @@ public:
                 OnNewGetNumber(answer);
             monitorNs += handling.nsecsElapsed();
         };
+        m_inner->OnSendConfirmation = [this](const TResponseSendConfirmation& answer) {
+            if (OnSendConfirmation)
+                OnSendConfirmation(answer);
+        };
+        m_inner->OnSentMessageCheck = [this](const TResponseSentMessageCheck& answer) {
+            if (OnSentMessageCheck)
+                OnSentMessageCheck(answer);
+        };
     }
 
     bool FormQrCodeShowing() const override { return m_inner->FormQrCodeShowing(); }
