@@ -68,7 +68,8 @@ int main(int argc, char** argv) {
     chatsim::SimServer::Options options;
     options.autoPairSeconds = autoPair;
     options.state.logins = logins;
-    options.face = face == QLatin1String("wpp") ? chatsim::SimServer::Face::Wpp : chatsim::SimServer::Face::Own;
+    options.face =
+        face == QLatin1String("wpp") ? chatsim::SimServer::Face::Wpp : chatsim::SimServer::Face::Own;
     if (parser.isSet(scriptOption)) {
         options.scriptFile = parser.value(scriptOption);
         if (!QFileInfo(options.scriptFile).isReadable())

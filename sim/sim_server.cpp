@@ -115,7 +115,8 @@ QHttpServerResponse SimServer::page() const {
         return refuse(Status::NotFound, QStringLiteral("missing resource index.html"));
     QByteArray html = file.readAll();
     if (m_options.face == Face::Wpp)
-        html.replace("<script src=\"/page.js\">", "<script src=\"/wpp/wpp.js\"></script>\n<script src=\"/page.js\">");
+        html.replace("<script src=\"/page.js\">",
+                     "<script src=\"/wpp/wpp.js\"></script>\n<script src=\"/page.js\">");
     return QHttpServerResponse("text/html; charset=utf-8", html);
 }
 

@@ -23,7 +23,7 @@ public:
         SimState::Config state;
         int autoPairSeconds = 0; // pair this long after the first login code is shown; 0: never
         Face face = Face::Own;
-        QString scriptFile; // served as "/js.abr" instead of the own script when set
+        QString scriptFile = {}; // served as "/js.abr" instead of the own script when set
     };
 
     explicit SimServer(Options options, QObject* parent = nullptr);

@@ -45,7 +45,7 @@ ChatSimProcess::~ChatSimProcess() {
 
 QString ChatSimProcess::Face() {
     return qEnvironmentVariable("MENSORA_TEST_FACE") == QLatin1String("wpp") ? QStringLiteral("wpp")
-                                                                               : QStringLiteral("own");
+                                                                             : QStringLiteral("own");
 }
 
 QString ChatSimProcess::ScriptFile() {

@@ -3,9 +3,9 @@
 #include "tests/common/wait.h"
 #include "tests/sim/http_client.h"
 
+#include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -211,12 +211,15 @@ TEST(SimServerFaces, PageAndScriptFollowTheFace) {
         options.scriptFile = c.scriptFile;
         SimServer server(options);
         ASSERT_NE(server.listen(), 0);
-        const auto get = [&](const char* path) { return HttpGet(server.baseUrl().resolved(QUrl(QLatin1String(path)))); };
+        const auto get = [&](const char* path) {
+            return HttpGet(server.baseUrl().resolved(QUrl(QLatin1String(path))));
+        };
         const QByteArray page = get("/").body;
         EXPECT_TRUE(page.contains("<script src=\"/page.js\">"));
         EXPECT_EQ(page.contains("<script src=\"/wpp/wpp.js\">"), c.standIn);
-        if (c.standIn)
+        if (c.standIn) {
             EXPECT_LT(page.indexOf("/wpp/wpp.js"), page.indexOf("/page.js"));
+        }
         EXPECT_EQ(get("/wpp/wpp.js").status, c.standIn ? 200 : 404);
         const HttpReply script = get("/js.abr");
         EXPECT_EQ(script.status, c.scriptStatus);

@@ -25,7 +25,8 @@ QStringList ScriptFunctions() {
     if (!file.open(QIODevice::ReadOnly))
         return {};
     const QString text = QString::fromUtf8(file.readAll());
-    const QString list = text.section(QStringLiteral("WPP_FUNCTIONS = Object.freeze(["), 1).section(u']', 0, 0);
+    const QString list =
+        text.section(QStringLiteral("WPP_FUNCTIONS = Object.freeze(["), 1).section(u']', 0, 0);
     QStringList names;
     static const QRegularExpression quoted(QStringLiteral("\"([A-Za-z_.]+)\""));
     for (auto it = quoted.globalMatch(list); it.hasNext();)
@@ -64,9 +65,10 @@ protected:
 
     // Runs an async expression in the page and waits for its value, as JSON.
     QJsonValue Await(const QString& expression) {
-        Eval(QStringLiteral("window.__done = undefined; Promise.resolve().then(async () => %1)"
-                            ".then(v => { window.__done = JSON.stringify({value: v === undefined ? null : v}); },"
-                            " e => { window.__done = JSON.stringify({error: String(e.message)}); });")
+        Eval(QStringLiteral(
+                 "window.__done = undefined; Promise.resolve().then(async () => %1)"
+                 ".then(v => { window.__done = JSON.stringify({value: v === undefined ? null : v}); },"
+                 " e => { window.__done = JSON.stringify({error: String(e.message)}); });")
                  .arg(expression));
         QString done;
         EXPECT_TRUE(WaitUntil(
@@ -98,7 +100,8 @@ TEST_F(WppFaceE2e, OffersEveryFunctionTheScriptCalls) {
     ASSERT_GT(functions.size(), 10);
     QStringList missing;
     for (const QString& path : functions) {
-        const QString type = Eval(QStringLiteral("typeof %1").arg(QStringLiteral("window.WPP.") + path)).toString();
+        const QString type =
+            Eval(QStringLiteral("typeof %1").arg(QStringLiteral("window.WPP.") + path)).toString();
         if (type != u"function")
             missing.append(path);
     }
@@ -108,7 +111,8 @@ TEST_F(WppFaceE2e, OffersEveryFunctionTheScriptCalls) {
 
 // What the script reads of the answers and events, as the library's types declare them.
 TEST_F(WppFaceE2e, AnswersAndEventsHaveTheLibraryShapes) {
-    Eval("window.__events = []; for (const name of ['chat.msg_ack_change', 'call.incoming_call', 'conn.online',"
+    Eval("window.__events = []; for (const name of ['chat.msg_ack_change', 'call.incoming_call', "
+         "'conn.online',"
          " 'conn.logout']) window.WPP.on(name, a => window.__events.push({name, a: JSON.parse(JSON.stringify("
          "a === undefined ? null : a))}));");
 
@@ -120,7 +124,8 @@ TEST_F(WppFaceE2e, AnswersAndEventsHaveTheLibraryShapes) {
             .toObject();
     EXPECT_FALSE(sent.value(u"id").toString().isEmpty());
     EXPECT_EQ(sent.value(u"sendMsgResult").toObject().value(u"messageSendResult").toString(), u"OK");
-    EXPECT_EQ(Await(QStringLiteral("(await window.WPP.contact.queryWidExists('5511912345678@c.us')).wid._serialized"))
+    EXPECT_EQ(Await(QStringLiteral(
+                        "(await window.WPP.contact.queryWidExists('5511912345678@c.us')).wid._serialized"))
                   .toString(),
               u"5511912345678@c.us");
     EXPECT_TRUE(Await(QStringLiteral("window.WPP.contact.queryWidExists('5511900000000@c.us')")).isNull());
@@ -134,7 +139,8 @@ TEST_F(WppFaceE2e, AnswersAndEventsHaveTheLibraryShapes) {
     // An unknown group is refused with a reason, not answered with nothing.
     Eval("window.WPP.group.getParticipants('1@g.us').then(() => window.__refused = 'no',"
          " e => window.__refused = e.message)");
-    EXPECT_TRUE(WaitUntil([&] { return Eval("window.__refused || ''").toString().contains(u"1@g.us"); }, 20000));
+    EXPECT_TRUE(
+        WaitUntil([&] { return Eval("window.__refused || ''").toString().contains(u"1@g.us"); }, 20000));
 
     ASSERT_EQ(Post("/control/call", {{QStringLiteral("from"), QStringLiteral("5511912345678")}}).status, 200);
     ASSERT_TRUE(WaitUntil([&] { return Eval("window.__events.length").toInt() == 2; }, 20000));

@@ -26,7 +26,7 @@
     const DEFAULT_MESSAGE_COUNT = 20;
 
     const state = {
-        authenticated: false,
+        refusedToken: null,
         mainReady: false,
         online: true,
         me: null,
@@ -35,9 +35,23 @@
 
     /* ---------------------------------------------------------------- service access */
 
+    function token() {
+        return localStorage.getItem(TOKEN_KEY) || "";
+    }
+
+    /**
+     * Logged in as far as the page knows: it holds a login token the service has not refused.
+     * The page stores its token before it shows the chats, so a script injected into the chat
+     * view finds it logged in at once, as on the real page.
+     */
+    function authenticated() {
+        const current = token();
+        return current !== "" && current !== state.refusedToken;
+    }
+
     /** Calls the service; rejects with an Error carrying the service's reason. */
     async function api(path, body) {
-        const init = { headers: { "X-Session": localStorage.getItem(TOKEN_KEY) || "" } };
+        const init = { headers: { "X-Session": token() } };
         if (body !== undefined) {
             init.method = "POST";
             init.headers["Content-Type"] = "application/json";
@@ -424,9 +438,9 @@
 
     /* ---------------------------------------------------------------- the poll */
 
-    function loggedOut() {
+    function loggedOut(refusedToken) {
         const wasReady = state.mainReady;
-        state.authenticated = false;
+        state.refusedToken = refusedToken;
         state.mainReady = false;
         state.me = null;
         if (wasReady) {
@@ -435,17 +449,18 @@
     }
 
     async function poll() {
+        const asked = token();
         let monitor;
         try {
             monitor = await api("/api/monitor");
         } catch (error) {
             // Not logged in (or the service restarts): the page shows its login code meanwhile.
-            loggedOut();
+            loggedOut(asked);
             return;
         }
         if (!state.mainReady) {
             state.me = await api("/api/me");
-            state.authenticated = true;
+            state.refusedToken = null;
             state.mainReady = true;
             state.online = monitor.connected;
             emit("conn.authenticated");
@@ -483,7 +498,7 @@
             onReady: function (listener) { setTimeout(listener, 0); },
         },
         conn: {
-            isAuthenticated: function () { return state.authenticated; },
+            isAuthenticated: authenticated,
             isOnline: function () { return state.online; },
             isMainReady: function () { return state.mainReady; },
             getMyUserId: function () { return state.me ? wid(state.me.id) : undefined; },
