@@ -9,9 +9,9 @@
  * through "/api/op" under the name and arguments of the own script's operation, so the
  * simulator's records are the same whichever face the test uses.
  *
- * State the library keeps in the page (logged in, online, the own profile) is refreshed by a
- * poll of "/api/monitor", which also yields the incoming calls; changes are raised as the
- * library's events.
+ * State the library keeps in the page (online, the own profile) is refreshed by a poll of
+ * "/api/monitor", which also yields the incoming calls and the messages new to the page;
+ * changes are raised as the library's events.
  */
 "use strict";
 
@@ -469,6 +469,12 @@
             state.online = monitor.connected;
             emit("conn.online", state.online);
         }
+        // Messages new to the page: incoming ones, and those the account sent from the phone.
+        (monitor.unread || []).concat(monitor.ownUnread || []).forEach(function (chat) {
+            (chat.messages || []).forEach(function (message) {
+                emit("chat.new_message", rawMessage(message));
+            });
+        });
         (monitor.calls || []).forEach(function (caller) {
             const offerTime = Math.floor(Date.now() / 1000);
             emit("call.incoming_call", {
