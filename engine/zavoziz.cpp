@@ -917,6 +917,16 @@ void ZAvoziz::RaiseBattery(const QString& PValue) {
         Raise(OnGetBatteryLevel, this);
 }
 
+// The page reports what it cannot do; a report without a reason says nothing and is dropped.
+void ZAvoziz::RaiseScriptError(const TResponseScriptError* PError) {
+    if (!PError || PError->error().isEmpty())
+        return;
+    const QString command = PError->command();
+    Int_OnErroInterno(this,
+                      command.isEmpty() ? PError->error() : command + QStringLiteral(": ") + PError->error(),
+                      PError->id());
+}
+
 void ZAvoziz::Int_OnNotificationCenter(TTypeHeader PTypeHeader, const QString& PValue,
                                        TJsonRecord* PReturnClass) {
     TFrmConsole* console = FrmConsole;
@@ -994,6 +1004,9 @@ void ZAvoziz::Int_OnNotificationCenter(TTypeHeader PTypeHeader, const QString& P
         break;
     case Th_SentMessageCheck:
         Raise(OnSentMessageCheck, As<TResponseSentMessageCheck>(PReturnClass));
+        break;
+    case Th_ScriptError:
+        RaiseScriptError(As<TResponseScriptError>(PReturnClass));
         break;
     case Th_GetBatteryLevel:
         RaiseBattery(PValue);

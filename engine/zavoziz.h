@@ -247,6 +247,7 @@ private:
 
     void RaiseChatList(TTypeHeader PTypeHeader, TJsonRecord* PReturnClass);
     void RaiseBattery(const QString& PValue);
+    void RaiseScriptError(const TResponseScriptError* PError);
 
     std::unique_ptr<TTranslatorInject> FTranslatorInject;
     QTimer* FDestroyTmr = nullptr;

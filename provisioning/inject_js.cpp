@@ -5,6 +5,7 @@
 #include "provisioning/config_cef.h"
 #include "provisioning/csv_import.h"
 #include "provisioning/exe_path.h"
+#include "provisioning/program_dir.h"
 #include "provisioning/script_download.h"
 #include "support/dialogs.h"
 #include "support/diversos.h"
@@ -104,6 +105,8 @@ bool ZAvozizJS::AtualizarInternamente(TFormaUpdate PSource) {
     QString path = pathJs;
     if (PSource == Tup_Web)
         path = FDesigning ? PegarLocalJS_Designer() : PegarLocalJS_Web();
+    else if (!QFileInfo(pathJs).isFile())
+        path = InstalledScriptPath(ProgramFilePath());
 
     if (!path.isEmpty() && QFileInfo(path).isFile()) {
         FJSScript = ReadLines(path);
@@ -119,7 +122,10 @@ bool ZAvozizJS::AtualizarInternamente(TFormaUpdate PSource) {
         return false;
     }
     GlobalCEFApp->UpdateDateIniFile();
-    if (path.compare(pathJs, Qt::CaseInsensitive) != 0 && !WriteUtf8WithBom(pathJs, FJSScript))
+    // A fetched script is kept in PathJs; the installed one is read where it is, so a newer
+    // installation is never hidden behind an old copy.
+    if (PSource == Tup_Web && path.compare(pathJs, Qt::CaseInsensitive) != 0 &&
+        !WriteUtf8WithBom(pathJs, FJSScript))
         LogAdd(QStringLiteral("Nao foi possivel gravar ") + pathJs, QStringLiteral("ERROR ZAvozizJS"));
     if (OnUpdateJS)
         OnUpdateJS(this);

@@ -110,12 +110,21 @@ QWebEngineProfile* TWebEngineRuntime::Profile() {
         m_profile->setPersistentStoragePath(UserDataPath());
         m_profile->setCachePath(Cache());
         m_profile->setPersistentCookiesPolicy(QWebEngineProfile::ForcePersistentCookies);
+        m_profile->setHttpUserAgent(ChromeUserAgent());
     }
     return m_profile.get();
 }
 
 QString TWebEngineRuntime::RuntimeVersion() {
     return QString::fromLatin1(qWebEngineVersion());
+}
+
+// The chat service refuses browsers it does not know, and Qt WebEngine names itself in its
+// default agent; the page sees the plain Chrome of the same Chromium instead.
+QString TWebEngineRuntime::ChromeUserAgent() {
+    return QStringLiteral("Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/%1 "
+                          "Safari/537.36")
+        .arg(ChromiumVersion());
 }
 
 QString TWebEngineRuntime::ChromiumVersion() {

@@ -50,12 +50,13 @@ public:
     virtual bool StartMainProcess();
     bool Initialized() const { return m_initialized; }
 
-    // The persistent profile at Cache() and UserDataPath(), created on first use once the
-    // runtime has started; null before that or without an application object.
+    // The persistent profile at Cache() and UserDataPath(), with ChromeUserAgent(), created on
+    // first use once the runtime has started; null before that or without an application object.
     QWebEngineProfile* Profile();
 
     static QString RuntimeVersion();  // Qt WebEngine's version
     static QString ChromiumVersion(); // the Chromium it is built on
+    static QString ChromeUserAgent(); // what the profile's pages send as their user agent
 
 private:
     static QString Absolute(const QString& path);

@@ -537,6 +537,16 @@ TEST_F(ZAvozizTest, ConsoleLinesBecomeTheirEvents) {
         {Line(QStringLiteral("SentMessageCheck"),
               QStringLiteral(R"({"result":{"id":"%1","since":5,"found":false,"messageId":""}})").arg(number)),
          {QStringLiteral("OnSentMessageCheck %1 5 false ").arg(number)}},
+        // What the page cannot do reaches the application as an error about the chat; a report
+        // without a reason says nothing.
+        {QStringLiteral(
+             R"({"name":"ScriptError","result":{"command":"sendButtons","id":"%1","error":"not offered"}})")
+             .arg(number),
+         {QStringLiteral("OnErroAndWarning sendButtons: not offered|%1").arg(number)}},
+        {Line(QStringLiteral("ScriptError"), QStringLiteral(R"({"result":{"error":"no battery"}})")),
+         {QStringLiteral("OnErroAndWarning no battery|")}},
+        {QStringLiteral(R"({"name":"ScriptError","result":{"command":"sendButtons"}})"), {}},
+        {QStringLiteral(R"({"name":"ScriptError","result":[1]})"), {}},
         // Lifecycle names, unknown names, broken and hostile lines: dropped.
         {Line(QStringLiteral("Disconnected"), QStringLiteral(R"({"result":true})")), {}},
         {Line(QStringLiteral("semNome"), QStringLiteral(R"({"result":1})")), {}},

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QWebEngineProfile>
 #include <QWidget>
+#include <QtWebEngineCore/qtwebenginecoreglobal.h>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -327,6 +328,10 @@ TEST_F(ConfigCefTest, SettingsBecomeChromiumSwitchesAndProfilePaths) {
     EXPECT_EQ(profile->persistentStoragePath(), home + u"profile"_s);
     EXPECT_EQ(profile->cachePath(), home + u"cache"_s);
     EXPECT_EQ(profile->persistentCookiesPolicy(), QWebEngineProfile::ForcePersistentCookies);
+    // The chat service refuses unknown browsers: the page must look like the Chrome it runs on.
+    EXPECT_EQ(profile->httpUserAgent(),
+              u"Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/"_s +
+                  QString::fromLatin1(qWebEngineChromiumVersion()) + u" Safari/537.36"_s);
 }
 
 TEST_F(ConfigCefTest, RuntimeWithoutItsHelperDoesNotStart) {
@@ -364,6 +369,21 @@ TEST_F(ConfigCefTest, ServiceAddressesAreReadAndAddedWithoutRefreshingTheScriptD
     EXPECT_EQ(later.Pagina(), u"https://web.whatsapp.com/"_s);
     EXPECT_EQ(Stored(u"Servico"_s, u"Script"_s), QString());
     EXPECT_EQ(Stored(Comp, Ultima), FormatUltimaInteracao(t0));
+}
+
+// An installation keeps its real-service script in the data folder of its own prefix, so a
+// program installed elsewhere than /usr still finds its own copy.
+TEST(InstalledScript, LiesInTheDataFolderOfTheProgramsPrefix) {
+    const struct {
+        QString program;
+        QString script;
+    } cases[] = {
+        {u"/usr/bin/mensora"_s, u"/usr/share/mensora/js.abr"_s},
+        {u"/opt/mensora/bin/mensora"_s, u"/opt/mensora/share/mensora/js.abr"_s},
+        {u"/home/op/.local/bin/./mensora"_s, u"/home/op/.local/share/mensora/js.abr"_s},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(InstalledScriptPath(c.program), c.script) << c.program.toStdString();
 }
 
 TEST_F(ConfigCefTest, ChromiumFormIsTheFirstWindowAmongTheComponentsParents) {
