@@ -94,8 +94,11 @@ bool TWebEngineRuntime::StartMainProcess() {
         return true;
     qputenv(ChromiumFlagsVariable,
             FlagsVariable(ChromiumFlags() + ProxySwitches(m_network) + HiddenPageFlags));
-    // "System" has no switch: Qt WebEngine asks the system when Qt Network is told to.
-    QNetworkProxyFactory::setUseSystemConfiguration(m_network.ProxyType == 2);
+    // "System" has no switch: Qt WebEngine asks the system when Qt Network is told to. Telling
+    // Qt Network the opposite would make Qt WebEngine override the switches with a direct
+    // connection, so that is never said.
+    if (m_network.ProxyType == 2)
+        QNetworkProxyFactory::setUseSystemConfiguration(true);
     // Chromium refuses to run as root with its sandbox on.
     if (geteuid() == 0)
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");

@@ -144,9 +144,6 @@ TEST_F(NetworkStartTest, StoredProxyIsPutInForceAtStart) {
     Preset(OfType(2));
     Start();
     EXPECT_TRUE(QNetworkProxyFactory::usesSystemConfiguration());
-    Preset(OfType(0));
-    Start();
-    EXPECT_FALSE(QNetworkProxyFactory::usesSystemConfiguration());
 }
 
 // Opens the dialog, reads its note, optionally edits the server and saves.

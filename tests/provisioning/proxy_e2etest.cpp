@@ -2,6 +2,7 @@
 #include "provisioning/ini_file.h"
 #include "provisioning/network_settings.h"
 #include "provisioning/webengine_browser.h"
+#include "tests/common/qt_printers.h"
 #include "tests/common/wait.h"
 
 #include <QPointer>
@@ -65,10 +66,15 @@ TEST(ProxyE2E, StoredProxyAndBypassListAreInForceAfterAStart) {
     }
     ASSERT_TRUE(CreateGlobalCEFApp()->StartMainProcess());
 
+    // The page's answer; Chromium writes notices of its own to the console as well.
+    const QStringList answers{u"direct"_s, u"through the proxy"_s};
     QStringList lines;
     {
         TWebEngineBrowser browser;
-        browser.OnConsoleMessage = [&lines](const QString& line) { lines << line; };
+        browser.OnConsoleMessage = [&lines, &answers](const QString& line) {
+            if (answers.contains(line))
+                lines << line;
+        };
         browser.SetDefaultUrl(u"http://mensora.invalid/"_s);
         QWidget host;
         host.resize(400, 300);
@@ -76,7 +82,11 @@ TEST(ProxyE2E, StoredProxyAndBypassListAreInForceAfterAStart) {
         EXPECT_TRUE(WaitUntil([&lines] { return !lines.isEmpty(); }, 60000));
     }
     EXPECT_EQ(lines, QStringList{u"direct"_s});
-    EXPECT_EQ(proxy.Requests(), QStringList{u"GET http://mensora.invalid/ HTTP/1.1"_s});
+    // The page (and its icon) through the proxy, the bypassed address never.
+    EXPECT_TRUE(proxy.Requests().contains(u"GET http://mensora.invalid/ HTTP/1.1"_s))
+        << proxy.Requests().join(u' ').toStdString();
+    EXPECT_TRUE(proxy.Requests().filter(u"direct.invalid"_s).isEmpty())
+        << proxy.Requests().join(u' ').toStdString();
     DestroyGlobalCEFApp();
     qunsetenv("MENSORA_HOME");
 }
