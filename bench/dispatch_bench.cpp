@@ -267,6 +267,14 @@ public:
                 OnNewGetNumber(answer);
             monitorNs += handling.nsecsElapsed();
         };
+        m_inner->OnSendConfirmation = [this](const TResponseSendConfirmation& answer) {
+            if (OnSendConfirmation)
+                OnSendConfirmation(answer);
+        };
+        m_inner->OnSentMessageCheck = [this](const TResponseSentMessageCheck& answer) {
+            if (OnSentMessageCheck)
+                OnSentMessageCheck(answer);
+        };
     }
 
     bool FormQrCodeShowing() const override { return m_inner->FormQrCodeShowing(); }
@@ -282,6 +290,9 @@ public:
     }
     void Send(const QString& PNumberPhone, const QString& PMessage, const QString& PEtapa) override {
         m_inner->Send(PNumberPhone, PMessage, PEtapa);
+    }
+    void CheckSentMessage(const QString& PNumberPhone, const QString& PMessage, qint64 PSince) override {
+        m_inner->CheckSentMessage(PNumberPhone, PMessage, PSince);
     }
     void deleteConversation(const QString& PNumberPhone) override {
         m_inner->deleteConversation(PNumberPhone);
