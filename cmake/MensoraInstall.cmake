@@ -3,8 +3,8 @@
 # user unit. Only the product: the simulator, tests and benchmarks stay in the build tree.
 include(GNUInstallDirs)
 
-# Read-only data of the install, found by the program as ../share/mensora beside its bin folder.
-# The real-service js.abr is installed here.
+# Read-only data of the install, found by the program as ../share/mensora beside its bin folder
+# (script/ installs the real-service js.abr there).
 set(MENSORA_INSTALL_DATADIR ${CMAKE_INSTALL_DATADIR}/mensora)
 
 set(packaging ${PROJECT_SOURCE_DIR}/packaging)

@@ -35,7 +35,7 @@ deb)
   ;;
 esac
 
-for file in bin/mensora share/applications/mensora.desktop share/mensora/autostart/mensora.desktop \
+for file in bin/mensora share/mensora/js.abr share/applications/mensora.desktop share/mensora/autostart/mensora.desktop \
   share/icons/hicolor/scalable/apps/mensora.svg share/metainfo/org.mensora.Mensora.metainfo.xml \
   share/man/man1/mensora.1 lib/systemd/user/mensora.service; do
   [ -f "$root/usr/$file" ] || fail "not installed: /usr/$file"
