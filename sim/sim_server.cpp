@@ -214,6 +214,8 @@ void SimServer::addControlRoutes() {
     });
     post("/control/accounts", false, [this](const QJsonObject& body) { return m_state.setAccounts(body); });
     post("/control/incoming", false, [this](const QJsonObject& body) { return m_state.addIncoming(body); });
+    post("/control/own-message", false,
+         [this](const QJsonObject& body) { return m_state.addOwnMessage(body); });
     post("/control/call", false, [this](const QJsonObject& body) { return m_state.addCall(body); });
     post("/control/battery", false, [this](const QJsonObject& body) { return m_state.setBattery(body); });
     post("/control/connection", false,

@@ -76,6 +76,30 @@ QString mediaType(const QString& mimetype) {
     return QStringLiteral("document");
 }
 
+// The chat a control request names under key, or empty when the member is no number or
+// chat identifier.
+QString chatArg(const QJsonObject& body, const char* key) {
+    const QJsonValue value = body.value(QLatin1String(key));
+    if (!value.isString() || digitsOf(value.toString()).isEmpty())
+        return {};
+    return chatIdFor(value.toString());
+}
+
+Outcome refusedChatArg(const char* key) {
+    return Outcome::refused(
+        QStringLiteral("\"%1\" must be a phone number or chat identifier").arg(QLatin1String(key)));
+}
+
+// The refusal for the first of the optional members that is present but not a text.
+std::optional<Outcome> refusedNonText(const QJsonObject& body, std::initializer_list<const char*> keys) {
+    for (const char* key : keys) {
+        const QJsonValue value = body.value(QLatin1String(key));
+        if (!value.isUndefined() && !value.isString())
+            return Outcome::refused(QStringLiteral("\"%1\" must be a text").arg(QLatin1String(key)));
+    }
+    return std::nullopt;
+}
+
 QString contactName(const QString& id) {
     return QStringLiteral("Contato %1").arg(digitsOf(id).right(4));
 }
@@ -217,17 +241,13 @@ Outcome SimState::setAccounts(const QJsonObject& body) {
 }
 
 Outcome SimState::addIncoming(const QJsonObject& body) {
-    const QJsonValue from = body.value(QLatin1String("from"));
-    if (!from.isString() || digitsOf(from.toString()).isEmpty())
-        return Outcome::refused(QStringLiteral("\"from\" must be a phone number or chat identifier"));
     Message message;
-    message.chatId = chatIdFor(from.toString());
+    message.chatId = chatArg(body, "from");
+    if (message.chatId.isEmpty())
+        return refusedChatArg("from");
+    if (auto refused = refusedNonText(body, {"body", "type"}))
+        return *refused;
     message.author = message.chatId;
-    for (const auto& key : {"body", "type"}) {
-        const QJsonValue value = body.value(QLatin1String(key));
-        if (!value.isUndefined() && !value.isString())
-            return Outcome::refused(QStringLiteral("\"%1\" must be a text").arg(QLatin1String(key)));
-    }
     message.body = body.value(QLatin1String("body")).toString();
     message.type = body.value(QLatin1String("type")).toString(QStringLiteral("chat")).trimmed();
     if (message.type.isEmpty())
@@ -243,18 +263,29 @@ Outcome SimState::addIncoming(const QJsonObject& body) {
     }
     if (message.type == QLatin1String("location") && (!message.lat || !message.lng))
         return Outcome::refused(QStringLiteral("a location needs \"lat\" and \"lng\""));
-    message.id = newMessageId(false, message.chatId);
-    message.t = nowSeconds();
-    touchChat(message.chatId);
-    m_messages.append(message);
-    return Outcome::accepted({{QStringLiteral("id"), message.id}});
+    return addMessage(message);
+}
+
+Outcome SimState::addOwnMessage(const QJsonObject& body) {
+    Message message;
+    message.chatId = chatArg(body, "to");
+    if (message.chatId.isEmpty())
+        return refusedChatArg("to");
+    if (auto refused = refusedNonText(body, {"body"}))
+        return *refused;
+    message.author = ownId();
+    message.fromMe = true;
+    message.type = QStringLiteral("chat");
+    message.body = body.value(QLatin1String("body")).toString();
+    // Not among the page's sends: the phone sent it, and the page has yet to see it.
+    return addMessage(message);
 }
 
 Outcome SimState::addCall(const QJsonObject& body) {
-    const QJsonValue from = body.value(QLatin1String("from"));
-    if (!from.isString() || digitsOf(from.toString()).isEmpty())
-        return Outcome::refused(QStringLiteral("\"from\" must be a phone number or chat identifier"));
-    m_pendingCalls.append(chatIdFor(from.toString()));
+    const QString caller = chatArg(body, "from");
+    if (caller.isEmpty())
+        return refusedChatArg("from");
+    m_pendingCalls.append(caller);
     return Outcome::accepted();
 }
 
@@ -412,7 +443,19 @@ QJsonObject SimState::messageJson(const Message& message) const {
     return item;
 }
 
-QJsonObject SimState::chatJson(const QString& chatId, bool unreadOnly, bool onlyNew) const {
+bool SimState::isListed(const Message& message, Listing listing) {
+    switch (listing) {
+    case Listing::All:
+        return true;
+    case Listing::Incoming:
+        return !message.fromMe && !message.seen;
+    case Listing::Own:
+        return message.fromMe && !message.seen;
+    }
+    return false;
+}
+
+QJsonObject SimState::chatJson(const QString& chatId, Listing listing, bool onlyNew) const {
     const Group* group = findGroup(chatId);
     QJsonArray messages;
     int unreadCount = 0;
@@ -423,7 +466,7 @@ QJsonObject SimState::chatJson(const QString& chatId, bool unreadOnly, bool only
         const bool unread = !message.fromMe && !message.seen;
         unreadCount += unread ? 1 : 0;
         last = std::max(last, message.t);
-        if (unreadOnly && (!unread || (onlyNew && message.reported)))
+        if (!isListed(message, listing) || (onlyNew && message.reported))
             continue;
         messages.append(messageJson(message));
     }
@@ -440,21 +483,29 @@ QJsonObject SimState::chatJson(const QString& chatId, bool unreadOnly, bool only
 QJsonArray SimState::chats() const {
     QJsonArray list;
     for (const auto& chatId : m_chatIds)
-        list.append(chatJson(chatId, false, false));
+        list.append(chatJson(chatId, Listing::All, false));
     return list;
 }
 
-QJsonArray SimState::unread(bool onlyNew) {
+QJsonArray SimState::unreadChats(Listing listing, bool onlyNew) {
     QJsonArray list;
     for (const auto& chatId : m_chatIds) {
-        const QJsonObject chat = chatJson(chatId, true, onlyNew);
+        const QJsonObject chat = chatJson(chatId, listing, onlyNew);
         if (!chat.value(QLatin1String("messages")).toArray().isEmpty())
             list.append(chat);
     }
     if (onlyNew)
         for (auto& message : m_messages)
-            message.reported = message.reported || !message.fromMe;
+            message.reported = message.reported || isListed(message, listing);
     return list;
+}
+
+QJsonArray SimState::unread(bool onlyNew) {
+    return unreadChats(Listing::Incoming, onlyNew);
+}
+
+QJsonArray SimState::ownUnread(bool onlyNew) {
+    return unreadChats(Listing::Own, onlyNew);
 }
 
 QJsonArray SimState::groups() const {
@@ -511,7 +562,7 @@ QJsonObject SimState::monitor() {
     return {
         {QStringLiteral("loggedIn"), m_paired},   {QStringLiteral("connected"), m_connected},
         {QStringLiteral("battery"), m_battery},   {QStringLiteral("calls"), calls},
-        {QStringLiteral("unread"), unread(true)},
+        {QStringLiteral("unread"), unread(true)}, {QStringLiteral("ownUnread"), ownUnread(true)},
     };
 }
 
@@ -569,11 +620,16 @@ Outcome SimState::sendMessage(Message message) {
     message.fromMe = true;
     message.author = ownId();
     message.seen = true;
-    message.id = newMessageId(true, message.chatId);
+    const Outcome added = addMessage(message);
+    m_sent.append(m_messages.last());
+    return added;
+}
+
+Outcome SimState::addMessage(Message message) {
+    message.id = newMessageId(message.fromMe, message.chatId);
     message.t = nowSeconds();
     touchChat(message.chatId);
     m_messages.append(message);
-    m_sent.append(message);
     return Outcome::accepted({{QStringLiteral("id"), message.id}});
 }
 

@@ -45,6 +45,8 @@ public:
     void unpair();
     Outcome setAccounts(const QJsonObject& body);
     Outcome addIncoming(const QJsonObject& body);
+    // A message the account sent from the phone itself: the page has not seen it yet.
+    Outcome addOwnMessage(const QJsonObject& body);
     Outcome addCall(const QJsonObject& body);
     Outcome setBattery(const QJsonObject& body);
     Outcome setConnection(const QJsonObject& body);
@@ -69,10 +71,13 @@ public:
     // Chats with unseen incoming messages; onlyNew keeps the messages not reported before
     // and marks them reported.
     QJsonArray unread(bool onlyNew);
+    // Chats with own messages sent from the phone that the page has not seen; onlyNew as above.
+    QJsonArray ownUnread(bool onlyNew);
     QJsonArray groups() const;
     QJsonObject checkNumber(const QString& idOrNumber) const;
     QJsonArray delivered() const;
-    // One monitor tick: login and connection state, calls not yet reported, new unread chats.
+    // One monitor tick: login and connection state, calls not yet reported, new unread chats
+    // and new own unread chats.
     QJsonObject monitor();
     // Applies one world-changing operation named after the script function that asked for
     // it and records it with its arguments.
@@ -113,6 +118,9 @@ private:
         QString time;
     };
     using Handler = Outcome (SimState::*)(const QJsonArray&);
+    // Which messages of a chat a listing holds.
+    enum class Listing { All, Incoming, Own };
+    static bool isListed(const Message& message, Listing listing);
 
     QString ownId() const;
     QString newMessageId(bool fromMe, const QString& chatId);
@@ -120,9 +128,12 @@ private:
     void touchChat(const QString& chatId);
     Group* findGroup(const QString& id);
     const Group* findGroup(const QString& id) const;
+    // Files a message in its chat with a fresh id and time.
+    Outcome addMessage(Message message);
     Outcome sendMessage(Message message);
     QJsonObject messageJson(const Message& message) const;
-    QJsonObject chatJson(const QString& chatId, bool unreadOnly, bool onlyNew) const;
+    QJsonObject chatJson(const QString& chatId, Listing listing, bool onlyNew) const;
+    QJsonArray unreadChats(Listing listing, bool onlyNew);
     void record(const QString& name, const QJsonArray& args);
 
     Outcome opSendText(const QJsonArray& args);

@@ -279,4 +279,39 @@ TEST_F(ZAvozizE2e, LoginInThePageThenEveryKindOfTraffic) {
               codesBefore);
 }
 
+// A message the account sent from the phone itself reaches OnGetUnReadMessagesFromMe through
+// the script's monitor, once, and is never taken for an incoming one.
+TEST_F(ZAvozizE2e, OwnMessageFromThePhoneRaisesOnGetUnReadMessagesFromMe) {
+    ASSERT_NO_FATAL_FAILURE(Pair());
+    engine->FormQrCodeStart(false);
+    ASSERT_TRUE(WaitInitialized(*engine, kLoginMs)) << events.join(u'\n').toStdString();
+
+    const auto bodiesInto = [](QStringList& bodies) {
+        return [&bodies](TChatList* chats) {
+            for (const auto& chat : chats->result())
+                for (const auto& message : chat->Messages())
+                    bodies
+                        << QStringLiteral("%1 %2 %3").arg(chat->Id(), message->Body()).arg(message->FromMe());
+        };
+    };
+    QStringList own;
+    QStringList incoming;
+    engine->OnGetUnReadMessagesFromMe = bodiesInto(own);
+    engine->OnGetUnReadMessages = bodiesInto(incoming);
+    const QStringList texts{QStringLiteral("Enviada do celular"), QStringLiteral("Outra, também do celular")};
+    QStringList expected;
+    for (const QString& text : texts) {
+        ASSERT_EQ(Sim()
+                      .Post(QStringLiteral("/control/own-message"),
+                            {{QStringLiteral("to"), kAna}, {QStringLiteral("body"), text}})
+                      .status,
+                  200);
+        expected << QStringLiteral("%1 %2 1").arg(kAnaId, text);
+        ASSERT_TRUE(WaitUntil([&] { return own.contains(expected.last()); }, kAnswerMs))
+            << own.join(u'\n').toStdString();
+    }
+    EXPECT_EQ(own, expected);
+    EXPECT_TRUE(incoming.isEmpty()) << incoming.join(u'\n').toStdString();
+}
+
 } // namespace

@@ -633,6 +633,23 @@ TEST_F(SimE2e, MonitorReportsUnreadMessagesCallsAndTheLostConnection) {
     EXPECT_EQ(unread.result().at(0)->Messages().at(0)->Type(), QStringLiteral("location"));
     EXPECT_DOUBLE_EQ(unread.result().at(0)->Messages().at(0)->Lat(), -22.9);
 
+    // A message sent from the phone itself comes as the own unread list, sender included.
+    from = m_page->lines.size();
+    ASSERT_EQ(HttpPost(Url(QStringLiteral("/control/own-message")),
+                       QJsonObject{{QStringLiteral("to"), QStringLiteral("5521933334444")},
+                                   {QStringLiteral("body"), QStringLiteral("Enviada do celular")}})
+                  .status,
+              200);
+    const TChatList own(nextOf(Th_getUnreadMessagesFromMe));
+    ASSERT_EQ(own.result().size(), 1u);
+    EXPECT_EQ(own.result().at(0)->Id(), QStringLiteral("5521933334444@c.us"));
+    ASSERT_EQ(own.result().at(0)->Messages().size(), 1u);
+    const TMessagesClass* ownMessage = own.result().at(0)->Messages().at(0).get();
+    EXPECT_EQ(ownMessage->Body(), QStringLiteral("Enviada do celular"));
+    EXPECT_TRUE(ownMessage->FromMe());
+    ASSERT_NE(ownMessage->Sender(), nullptr);
+    EXPECT_TRUE(ownMessage->Sender()->FromMe());
+
     from = m_page->lines.size();
     ASSERT_EQ(HttpPost(Url(QStringLiteral("/control/call")),
                        QJsonObject{{QStringLiteral("from"), QStringLiteral("5511912345678")}})

@@ -57,6 +57,9 @@ TEST_F(SimServerTest, ControlApiRefusesMalformedRequestsAndKeepsServing) {
         {"/control/incoming", "{\"from\": \"5511912345678\", \"type\": \"location\"}"},
         {"/control/incoming", "{\"from\": \"5511912345678\", \"lat\": \"norte\", \"lng\": 1}"},
         {"/control/incoming", "\"from\""},
+        {"/control/own-message", "{\"body\": \"oi\"}"},
+        {"/control/own-message", "{\"to\": \"fulano\", \"body\": \"oi\"}"},
+        {"/control/own-message", "{\"to\": \"5511912345678\", \"body\": [\"oi\"]}"},
         {"/control/call", "{\"from\": []}"},
         {"/control/call", "null"},
         {"/control/battery", "{\"level\": 101}"},
@@ -81,8 +84,9 @@ TEST_F(SimServerTest, ControlApiRefusesMalformedRequestsAndKeepsServing) {
 
     // Random bodies of every size: never a crash, never a 5xx.
     QRandomGenerator random(20240611);
-    const char* paths[] = {"/control/accounts", "/control/incoming",   "/control/call",
-                           "/control/battery",  "/control/connection", "/api/logout"};
+    const char* paths[] = {"/control/accounts", "/control/incoming",   "/control/own-message",
+                           "/control/call",     "/control/connection", "/control/battery",
+                           "/api/logout"};
     for (int i = 0; i < 120; ++i) {
         QByteArray body(static_cast<int>(random.bounded(1, 600)), Qt::Uninitialized);
         for (auto& b : body)

@@ -208,6 +208,44 @@ TEST(SimState, UnreadMessagesAreReportedOnceAndStayUnreadUntilSeen) {
     EXPECT_TRUE(state.unread(false).isEmpty());
 }
 
+// A message the account sent from the phone is listed apart from incoming ones, once by the
+// monitor, until the page marks its chat seen; it is not one of the page's sends.
+TEST(SimState, OwnMessagesFromThePhoneAreOwnUnreadUntilSeen) {
+    SimState state;
+    const QString ana = QStringLiteral("5511912345678@c.us");
+    ASSERT_TRUE(state.apply(QStringLiteral("sendMessageToID"), {ana, QStringLiteral("da página")}).ok());
+    ASSERT_TRUE(
+        state.addIncoming({{QStringLiteral("from"), ana}, {QStringLiteral("body"), QStringLiteral("oi")}})
+            .ok());
+    ASSERT_TRUE(state
+                    .addOwnMessage({{QStringLiteral("to"), QStringLiteral("5511912345678")},
+                                    {QStringLiteral("body"), QStringLiteral("do celular")}})
+                    .ok());
+
+    const QJsonObject first = state.monitor();
+    const QJsonArray own = first.value(QLatin1String("ownUnread")).toArray();
+    ASSERT_EQ(own.size(), 1);
+    EXPECT_EQ(StringAt(own.at(0).toObject(), "id"), ana);
+    const QJsonArray ownMessages = own.at(0).toObject().value(QLatin1String("messages")).toArray();
+    ASSERT_EQ(ownMessages.size(), 1);
+    const QJsonObject message = ownMessages.at(0).toObject();
+    EXPECT_EQ(StringAt(message, "body"), QStringLiteral("do celular"));
+    EXPECT_TRUE(message.value(QLatin1String("fromMe")).toBool());
+    EXPECT_EQ(StringAt(message, "to"), ana);
+    const QJsonArray incoming = first.value(QLatin1String("unread")).toArray();
+    ASSERT_EQ(incoming.size(), 1);
+    const QJsonArray incomingMessages = incoming.at(0).toObject().value(QLatin1String("messages")).toArray();
+    ASSERT_EQ(incomingMessages.size(), 1);
+    EXPECT_EQ(StringAt(incomingMessages.at(0).toObject(), "body"), QStringLiteral("oi"));
+    ASSERT_EQ(state.messagesJson().size(), 1);
+    EXPECT_EQ(StringAt(state.messagesJson().at(0).toObject(), "body"), QStringLiteral("da página"));
+
+    EXPECT_TRUE(state.monitor().value(QLatin1String("ownUnread")).toArray().isEmpty());
+    EXPECT_EQ(state.ownUnread(false).size(), 1);
+    ASSERT_TRUE(state.apply(QStringLiteral("sendSeen"), {ana}).ok());
+    EXPECT_TRUE(state.ownUnread(false).isEmpty());
+}
+
 TEST(SimState, AccountsFileTakesNumbersWithCommentsAndRejectsOthers) {
     QString error;
     EXPECT_EQ(chatsim::readAccounts(
