@@ -1,9 +1,13 @@
 #include "app/erp_lock.h"
 #include "tests/app/erp_database.h"
+#include "tests/app/tcp_proxy.h"
 #include "tests/common/wait.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QSqlDatabase>
+#include <QThread>
+#include <cstdio>
 #include <gtest/gtest.h>
 
 // The company's dispatch lock on the test MariaDB server: two locks stand for two programs,
@@ -32,6 +36,35 @@ TEST(ErpLockName, FitsTheServersLimitAndKeepsCompaniesApart) {
     names.removeDuplicates();
     EXPECT_EQ(names.size(), std::size(cases));
 }
+
+// The relay on a thread of its own: the lock's queries block the test's thread.
+class ProxyThread {
+public:
+    ProxyThread(const QString& host, quint16 port) {
+        m_context.moveToThread(&m_thread);
+        m_thread.start();
+        QMetaObject::invokeMethod(
+            &m_context,
+            [&] {
+                m_proxy = std::make_unique<TcpProxy>(host, port);
+                m_proxy->Listen();
+            },
+            Qt::BlockingQueuedConnection);
+    }
+    ~ProxyThread() {
+        QMetaObject::invokeMethod(
+            &m_context, [this] { m_proxy.reset(); }, Qt::BlockingQueuedConnection);
+        m_thread.quit();
+        m_thread.wait();
+    }
+    TcpProxy& operator*() { return *m_proxy; }
+    TcpProxy* operator->() { return m_proxy.get(); }
+
+private:
+    QThread m_thread;
+    QObject m_context;
+    std::unique_ptr<TcpProxy> m_proxy;
+};
 
 class ErpLockTest : public ::testing::Test {
 protected:
@@ -117,6 +150,40 @@ TEST_F(ErpLockTest, HolderWhoseConnectionEndedKnowsItAtItsNextCheck) {
     EXPECT_NE(holder.Refresh(), State::Held);
     EXPECT_EQ(holder.Refresh(), State::Standby) << "once reconnected it waits for the new holder";
     EXPECT_FALSE(holder.Error().isEmpty());
+}
+
+// The holder's network is cut without a word (neither end sees the other close): the server
+// frees the lock only once it gives the silent connection up, and the holder must have
+// stopped before that.
+TEST_F(ErpLockTest, HolderCutOffSilentlyStopsBeforeTheStandbyTakesOver) {
+    ProxyThread network(server.hostName(), quint16(server.port()));
+    ASSERT_NE(network->Port(), 0);
+    QSqlDatabase viaNetwork = QSqlDatabase::cloneDatabase(server, QStringLiteral("lock-test-network"));
+    viaNetwork.setPort(network->Port());
+    ErpLock holder, standby;
+    holder.SetRetryInterval(100);
+    standby.SetRetryInterval(100);
+    ASSERT_EQ(holder.Claim(viaNetwork, 1), State::Held);
+    ASSERT_EQ(standby.Claim(server, 1), State::Standby);
+
+    QElapsedTimer sinceCut;
+    qint64 holderStopped = -1, standbyTookOver = -1;
+    QObject::connect(&holder, &ErpLock::StateChanged, &holder, [&](State state) {
+        if (state != State::Held && holderStopped < 0)
+            holderStopped = sinceCut.elapsed();
+    });
+    QObject::connect(&standby, &ErpLock::StateChanged, &standby, [&](State state) {
+        if (state == State::Held)
+            standbyTookOver = sinceCut.elapsed();
+    });
+    network->SetSilent(true);
+    sinceCut.start();
+    ASSERT_TRUE(WaitUntil([&] { return standbyTookOver >= 0; }, 120000));
+    ASSERT_GE(holderStopped, 0);
+    EXPECT_LT(holderStopped, standbyTookOver) << "two holders at once";
+    EXPECT_NE(holder.Current(), State::Held);
+    std::printf("network cut: the holder stopped after %lld ms, the standby took over after %lld ms\n",
+                static_cast<long long>(holderStopped), static_cast<long long>(standbyTookOver));
 }
 
 TEST_F(ErpLockTest, UnreachableServerHoldsNothing) {
