@@ -45,5 +45,7 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Loaded at run time, so the library scan does not see them: the MySQL driver and the SVG icon
 # plugins (the browser's helper process comes with the scan's libqt6webenginecore6-bin).
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-mysql, libqt6svg6")
+# Qt's own buttons and dialogs in the program's language; without them they stay in English.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "xvfb")
 include(CPack)
