@@ -52,11 +52,6 @@ void CreateFolder(const QString& dir) {
 
 } // namespace
 
-QString InstalledScriptPath(const QString& programFile) {
-    return QDir::cleanPath(QFileInfo(programFile).absolutePath() +
-                           QStringLiteral("/../share/mensora/js.abr"));
-}
-
 QString FormatUltimaInteracao(const QDateTime& value) {
     return value.toString(QStringLiteral("dd/MM/yy HH:mm:ss"));
 }

@@ -136,11 +136,6 @@ TCEFConfig* CreateGlobalCEFApp(TCEFConfig::TClock clock = {});
 // Frees GlobalCEFApp, if any, and clears the variable.
 void DestroyGlobalCEFApp();
 
-// The real-service script an installation ships, in the data folder beside the program's folder:
-// "<prefix>/bin/mensora" gives "<prefix>/share/mensora/js.abr". Used when "Script" names no
-// download address and no js.abr lies in the program's directory.
-QString InstalledScriptPath(const QString& programFile);
-
 // The format of "Ultima interação", day first: "dd/mm/yy hh:nn:ss".
 QString FormatUltimaInteracao(const QDateTime& value);
 // Reads that format (also with a four-digit year and without seconds); two-digit years fall

@@ -107,7 +107,7 @@ bool ZAvozizJS::AtualizarInternamente(TFormaUpdate PSource) {
     if (PSource == Tup_Web)
         path = FDesigning ? PegarLocalJS_Designer() : PegarLocalJS_Web();
     else if (!QFileInfo(pathJs).isFile())
-        path = InstalledScriptPath(ProgramFilePath());
+        path = InstalledDataDirectory() + QStringLiteral("js.abr");
     // A web load that brought nothing must not put the copy held in memory over the file on
     // disk, which may be newer: the local load that follows reads that file.
     if (path.isEmpty() && QFileInfo::exists(pathJs))

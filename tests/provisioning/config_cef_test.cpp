@@ -394,21 +394,6 @@ TEST_F(ConfigCefTest, ServiceAddressesAreReadAndAddedWithoutRefreshingTheScriptD
     EXPECT_EQ(Stored(Comp, Ultima), FormatUltimaInteracao(t0));
 }
 
-// An installation keeps its real-service script in the data folder of its own prefix, so a
-// program installed elsewhere than /usr still finds its own copy.
-TEST(InstalledScript, LiesInTheDataFolderOfTheProgramsPrefix) {
-    const struct {
-        QString program;
-        QString script;
-    } cases[] = {
-        {u"/usr/bin/mensora"_s, u"/usr/share/mensora/js.abr"_s},
-        {u"/opt/mensora/bin/mensora"_s, u"/opt/mensora/share/mensora/js.abr"_s},
-        {u"/home/op/.local/bin/./mensora"_s, u"/home/op/.local/share/mensora/js.abr"_s},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(InstalledScriptPath(c.program), c.script) << c.program.toStdString();
-}
-
 TEST_F(ConfigCefTest, ChromiumFormIsTheFirstWindowAmongTheComponentsParents) {
     TCEFConfig& config = Create();
     QWidget window;
