@@ -43,14 +43,28 @@ ChatSimProcess::~ChatSimProcess() {
     m_process.waitForFinished(2000);
 }
 
-bool ChatSimProcess::Start() {
+QString ChatSimProcess::Face() {
+    return qEnvironmentVariable("MENSORA_TEST_FACE") == QLatin1String("wpp") ? QStringLiteral("wpp")
+                                                                             : QStringLiteral("own");
+}
+
+QString ChatSimProcess::ScriptFile() {
+    if (Face() == QLatin1String("wpp"))
+        return QStringLiteral(MENSORA_BUILD_DIR "/script/js-adapter.abr");
+    return QStringLiteral(MENSORA_SOURCE_DIR "/sim/www/js.abr");
+}
+
+bool ChatSimProcess::Start(const QStringList& arguments) {
     const QString buildDir = qEnvironmentVariable("MENSORA_BUILD_DIR");
     if (buildDir.isEmpty()) {
         m_error = QStringLiteral("MENSORA_BUILD_DIR is not set");
         return false;
     }
     m_process.setProgram(buildDir + QStringLiteral("/sim/chatsim"));
-    m_process.setArguments({QStringLiteral("--port"), QStringLiteral("0")});
+    m_process.setArguments(QStringList{QStringLiteral("--port"), QStringLiteral("0"),
+                                       QStringLiteral("--face"), Face(), QStringLiteral("--script"),
+                                       ScriptFile()} +
+                           arguments);
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process.start();
     if (!m_process.waitForStarted(kStartTimeoutMs)) {
