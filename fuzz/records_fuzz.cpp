@@ -11,10 +11,6 @@
 
 namespace {
 
-// The construction's pause only lets the event loop run; here it would cap the fuzzer at
-// a few inputs per second.
-void NoWait(unsigned) {}
-
 template <class Record> void Decode(const QString& text) {
     const Record record(text);
     (void)record.ToJsonString();
@@ -24,7 +20,6 @@ template <class Record> void Decode(const QString& text) {
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     static QCoreApplication app(*argc, *argv);
-    SetRecordWait(NoWait);
     return 0;
 }
 
