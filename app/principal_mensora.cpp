@@ -23,6 +23,7 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <algorithm>
+#include <optional>
 #include <stdexcept>
 
 Q_LOGGING_CATEGORY(lcMonitor, "mensora.monitor")
@@ -44,6 +45,11 @@ constexpr int kDefaultSendAnswerTimeoutMs = 60000;
 // service stamps messages with its own clock.
 constexpr qint64 kClockSlackSeconds = 60;
 const QString kJournalFile = QStringLiteral("envios.sqlite");
+// After a takeover, how far back the chat is searched for the notices the previous holder may
+// have sent without living to write "F": its last send went out shortly before its connection
+// ended (the server frees a cut-off holder's lock within seconds), plus the clocks' slack.
+constexpr qint64 kTakeoverLookBackSeconds = 120;
+const QString kTrayToolTip = QStringLiteral("Envio de mensagens para whatsapp.");
 constexpr int kPendingLimit = 30;
 // How often a lost login checks whether the engine has closed the old page.
 constexpr int kReloginPollMs = 1000;
@@ -128,6 +134,7 @@ TForm_Mensora::TForm_Mensora(std::unique_ptr<TMonitorEngine> engine, QWidget* pa
     , FCheckTimeout(new QTimer(this))
     , FSendTimeout(new QTimer(this))
     , m_relogin(new QTimer(this))
+    , FLock(new ErpLock(this))
     , m_trayAvailable(trayAvailable ? std::move(trayAvailable) : &QSystemTrayIcon::isSystemTrayAvailable)
     , FLog(OperatorLog::DefaultPath()) {
     Q_INIT_RESOURCE(mensora); // resources of a static library are not registered on their own
@@ -160,6 +167,7 @@ TForm_Mensora::TForm_Mensora(std::unique_ptr<TMonitorEngine> engine, QWidget* pa
     ui->intervalo->setValidator(new QIntValidator(0, kMaxIntervalSeconds, ui->intervalo));
     m_relogin->setInterval(kReloginPollMs);
     connect(m_relogin, &QTimer::timeout, this, &TForm_Mensora::OnReloginTick);
+    connect(FLock, &ErpLock::StateChanged, this, &TForm_Mensora::OnLockStateChanged);
 
     Inject1->OnConnected = [this] { Inject1Connected(); };
     Inject1->OnErroAndWarning = [this](const QString& e, const QString& i) { Inject1ErroAndWarning(e, i); };
@@ -318,13 +326,14 @@ void TForm_Mensora::ckdisparosToggled(bool checked) {
         return;
     }
     timerdisparo->stop();
+    FLock->Release(); // another program may dispatch meanwhile
     Aviso(QStringLiteral("MONITOR DE DISPAROS PARALIZADO"), QStringLiteral("MONITOR PARALIZADO"));
 }
 
 // A batch stops between two notices when dispatching was switched off or the login was lost;
 // its remaining notices stay pending.
 bool TForm_Mensora::BatchMayGoOn() const {
-    return ui->ckdisparos->isChecked() && Inject1->TestConnect();
+    return ui->ckdisparos->isChecked() && Inject1->TestConnect() && FLock->Current() == ErpLock::State::Held;
 }
 
 bool TForm_Mensora::Finalizar(bool PWarning) {
@@ -407,11 +416,17 @@ void TForm_Mensora::timerdisparoTimer() {
         return;
     }
     try {
+        if (!TemAVez()) {
+            FalhaResolvida();
+            timerdisparo->start();
+            return;
+        }
         try {
             AbrirPendentes();
         } catch (const std::exception& e) {
             throw EDispatch(QStringLiteral("Erro ao conectar com banco de dados. Erro:") + MessageOf(e));
         }
+        MarcarTalvezEnviados();
         if (TemPendente()) {
             try {
                 DisparaMensagensNovo();
@@ -445,6 +460,49 @@ void TForm_Mensora::timerdisparoTimer() {
         timerdisparo->start();
         AvisoDeFalha(MessageOf(e));
     }
+}
+
+// Only the holder of the company's lock dispatches; the others wait on standby. A lock that
+// cannot be asked for is a database failure: nobody dispatches.
+bool TForm_Mensora::TemAVez() {
+    const ErpLock::State state = FLock->Claim(erp, Empresa());
+    if (state == ErpLock::State::Failed)
+        throw EDispatch(QStringLiteral("trava de disparo: ") + FLock->Error());
+    return state == ErpLock::State::Held;
+}
+
+QString TForm_Mensora::EmpresaNoBanco() const {
+    return QStringLiteral("empresa %1 em %2").arg(QString::number(Empresa()), erp.databaseName());
+}
+
+void TForm_Mensora::OnLockStateChanged(ErpLock::State state, ErpLock::State previous) {
+    MostrarEstado();
+    if (state == ErpLock::State::Standby) {
+        FLog.Write(QStringLiteral("em espera: outra instância envia os avisos da ") + EmpresaNoBanco());
+    } else if (previous == ErpLock::State::Held && state == ErpLock::State::Failed) {
+        FLog.Write(QStringLiteral("erro: trava de disparo perdida (%1); os disparos param até retomá-la")
+                       .arg(FLock->Error()));
+    } else if (state == ErpLock::State::Held && FLock->TookOver()) {
+        FLog.Write(QStringLiteral("ativo: esta instância assumiu os avisos da ") + EmpresaNoBanco());
+        FVerificarProximoLote = true;
+        FTomadaDesde = QDateTime::currentSecsSinceEpoch() - kTakeoverLookBackSeconds;
+        // An idle dispatch timer may be a minute away: the new holder starts now. (A tick
+        // that took the lock itself has stopped the timer and runs its batch already.)
+        QTimer::singleShot(0, this, [this] {
+            if (timerdisparo->isActive())
+                timerdisparoTimer();
+        });
+    }
+}
+
+// The notices of the first batch after a takeover.
+void TForm_Mensora::MarcarTalvezEnviados() {
+    if (!FVerificarProximoLote)
+        return;
+    FVerificarProximoLote = false;
+    FTalvezEnviados.clear();
+    for (const TNotice& notice : FPendentes)
+        FTalvezEnviados.insert(notice.codigo);
 }
 
 // The same failure at every tick is shown once; again when it changes or after a long quiet
@@ -644,14 +702,20 @@ QString TForm_Mensora::ChaveErp() const {
 // the page is asked first, and only a text not found there is sent.
 void TForm_Mensora::EnviarOuVerificar() {
     const auto open = FJournal->OpenEntry(ChaveErp(), Empresa(), _cod_disparo);
-    if (!open) {
+    std::optional<qint64> since;
+    if (open)
+        since = open->time - kClockSlackSeconds;
+    // A notice the previous holder of the lock may have sent.
+    if (FTalvezEnviados.contains(_cod_disparo))
+        since = std::min(since.value_or(FTomadaDesde), FTomadaDesde);
+    if (!since) {
         Enviar();
         return;
     }
-    if (open->textHash != TDispatchJournal::TextHash(_texto))
+    if (open && open->textHash != TDispatchJournal::TextHash(_texto))
         qCWarning(lcMonitor) << "notice" << _cod_disparo << "changed its text since its last send";
     EsperarEnvio(TFaseEnvio::Verificacao);
-    Inject1->CheckSentMessage(_fone, _texto, open->time - kClockSlackSeconds);
+    Inject1->CheckSentMessage(_fone, _texto, *since);
 }
 
 void TForm_Mensora::EsperarEnvio(TFaseEnvio fase) {
@@ -661,6 +725,14 @@ void TForm_Mensora::EsperarEnvio(TFaseEnvio fase) {
 }
 
 void TForm_Mensora::Enviar() {
+    // The lock may have gone since the batch started: another program may be sending already.
+    if (FLock->Refresh() != ErpLock::State::Held) {
+        RegistrarDesfecho(QStringLiteral("A"),
+                          QStringLiteral("a trava de disparo não é mais desta instância; fica pendente"));
+        _fone.clear();
+        SeguirLote();
+        return;
+    }
     const TDispatchJournal::Entry entry{ChaveErp(),
                                         Empresa(),
                                         _cod_disparo,
@@ -744,6 +816,7 @@ void TForm_Mensora::Inject1SentMessageCheck(const TResponseSentMessageCheck& vCh
     }
     FFaseEnvio = TFaseEnvio::Nenhuma;
     FSendTimeout->stop();
+    FTalvezEnviados.remove(_cod_disparo);
     try {
         if (!vCheck.found()) {
             Enviar();
@@ -873,7 +946,7 @@ void TForm_Mensora::CreateTray() {
 
     TrayIcon1 = new QSystemTrayIcon(QIcon(QStringLiteral(":/mensora/tray.svg")), this);
     TrayIcon1->setObjectName(QStringLiteral("TrayIcon1"));
-    TrayIcon1->setToolTip(QStringLiteral("Envio de mensagens para whatsapp."));
+    TrayIcon1->setToolTip(kTrayToolTip);
     TrayIcon1->setContextMenu(PopupMenu1);
     TrayIcon1->show();
     FNotice = new TDesktopNotice(TrayIcon1, this);
@@ -965,6 +1038,8 @@ void TForm_Mensora::Inject1Connected() {
 void TForm_Mensora::Inject1LoginLost() {
     if (m_quitting)
         return;
+    // A program that cannot send must not keep another one from dispatching.
+    FLock->Release();
     ShowStatus(false);
     if (m_loginLost)
         return;
@@ -982,8 +1057,23 @@ void TForm_Mensora::OnReloginTick() {
 }
 
 void TForm_Mensora::ShowStatus(bool online) {
-    // Distinct colours: a lost login must not read like a working one at a glance.
-    ui->lblStatus->setText(online ? QStringLiteral("ONLINE") : QStringLiteral("OFFLINE"));
-    ui->lblStatus->setStyleSheet(QStringLiteral("color: %1; font-weight: 300; font-size: 16px;")
-                                     .arg(online ? QStringLiteral("#2E8B3E") : QStringLiteral("#C0392B")));
+    m_online = online;
+    MostrarEstado();
+}
+
+// Distinct colours: a lost login must not read like a working one at a glance, nor a program
+// on standby (another one dispatches this company's notices) like the one that dispatches.
+void TForm_Mensora::MostrarEstado() {
+    const bool standby = m_online && FLock->Current() == ErpLock::State::Standby;
+    const QString text = !m_online ? QStringLiteral("OFFLINE")
+                         : standby ? QStringLiteral("EM ESPERA")
+                                   : QStringLiteral("ONLINE");
+    const QString colour = !m_online ? QStringLiteral("#C0392B")
+                           : standby ? QStringLiteral("#B7791F")
+                                     : QStringLiteral("#2E8B3E");
+    ui->lblStatus->setText(text);
+    ui->lblStatus->setStyleSheet(QStringLiteral("color: %1; font-weight: 300; font-size: 16px;").arg(colour));
+    TrayIcon1->setToolTip(
+        standby ? kTrayToolTip + QStringLiteral(" (em espera: outra instância envia os avisos desta empresa)")
+                : kTrayToolTip);
 }

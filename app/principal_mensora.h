@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/erp_lock.h"
 #include "app/error_notice_gate.h"
 #include "app/monitor_engine.h"
 #include "app/operator_log.h"
@@ -84,6 +85,8 @@ public:
     // earlier send went out) before it leaves the notice pending and goes on.
     void SetSendAnswerTimeout(int milliseconds);
     TDispatchJournal* Journal() const { return FJournal.get(); }
+    // The company's dispatch lock on the ERP's server: only its holder dispatches.
+    ErpLock* Lock() const { return FLock; }
     // The dispatch interval in seconds as typed or stored; anything but 0 to a day takes the
     // default. It paces the notices of a batch; the idle ticks wait at least a second.
     void AplicarIntervalo(const QString& text);
@@ -116,6 +119,11 @@ private:
     void ckdisparosToggled(bool checked);
     bool BatchMayGoOn() const;
     void ShowStatus(bool online);
+    void MostrarEstado();
+    bool TemAVez();
+    void OnLockStateChanged(ErpLock::State state, ErpLock::State previous);
+    QString EmpresaNoBanco() const;
+    void MarcarTalvezEnviados();
     void StartLogin();
     void OpenLogin();
     void OnReloginTick();
@@ -162,7 +170,9 @@ private:
     QTimer* FCheckTimeout;
     QTimer* FSendTimeout;
     QTimer* m_relogin;
+    ErpLock* FLock;
     TTrayProbe m_trayAvailable;
+    bool m_online = false;
     bool m_loginLost = false;
     bool m_loginShown = false;
     bool m_quitting = false;
@@ -181,6 +191,12 @@ private:
     TFaseEnvio FFaseEnvio = TFaseEnvio::Nenhuma;
     QString FEnvioAguardado;
     std::unique_ptr<TDispatchJournal> FJournal;
+    // After a takeover the previous holder may have sent a notice of the first batch without
+    // living to write "F": those notices are looked for in the chat (since FTomadaDesde)
+    // before they are sent.
+    bool FVerificarProximoLote = false;
+    qint64 FTomadaDesde = 0;
+    QSet<int> FTalvezEnviados;
     // Notices already in the summary list: a notice retried after a time-out is listed once.
     QSet<int> FListados;
     int FIntervaloMs = 0;

@@ -258,6 +258,22 @@ public:
             if (OnErroAndWarning)
                 OnErroAndWarning(e, i);
         };
+        m_inner->OnSendConfirmation = [this](const TResponseSendConfirmation& confirmation) {
+            if (OnSendConfirmation)
+                OnSendConfirmation(confirmation);
+        };
+        m_inner->OnSentMessageCheck = [this](const TResponseSentMessageCheck& check) {
+            if (OnSentMessageCheck)
+                OnSentMessageCheck(check);
+        };
+        m_inner->OnLoginLost = [this] {
+            if (OnLoginLost)
+                OnLoginLost();
+        };
+        m_inner->OnLoginNeeded = [this] {
+            if (OnLoginNeeded)
+                OnLoginNeeded();
+        };
         m_inner->OnNewGetNumber = [this](const TReturnCheckNumber& answer) {
             checkNs += m_check.nsecsElapsed();
             ++checks;

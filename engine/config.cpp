@@ -11,6 +11,7 @@
 
 namespace {
 const QString kPathDefines = QStringLiteral("Path Defines");
+const QString kPathKey = QStringLiteral("Auto Receiver attached Path");
 
 void UpdateRuntimeSetting(const QString& PKey, const QString& PValue) {
     if (GlobalCEFApp)
@@ -25,6 +26,26 @@ QString WithTrailingSeparator(const QString& PPath) {
 ZAvozizConfig::ZAvozizConfig(QObject* AOwner)
     : QObject(AOwner) {
     SetReceiveAttachmentAuto(true);
+}
+
+void ZAvozizConfig::Assign(const ZAvozizConfig& Source) {
+    // The path first: switching attachments on with no path would create the default folder.
+    if (Source.FReceiveAttachmentPath != FReceiveAttachmentPath) {
+        FReceiveAttachmentPath = Source.FReceiveAttachmentPath;
+        FReceiveAttachmentBase = Source.FReceiveAttachmentBase;
+        UpdateRuntimeSetting(kPathKey, FReceiveAttachmentBase);
+    }
+    SetReceiveAttachmentAuto(Source.ReceiveAttachmentAuto());
+    SetControlSend(Source.ControlSend());
+    SetControlSendTimeSec(Source.ControlSendTimeSec());
+    SetAutoStart(Source.AutoStart());
+    SetAutoDelay(Source.AutoDelay());
+    SetAutoDelete(Source.AutoDelete());
+    SetZoom(Source.Zoom());
+    SetLowBattery(Source.LowBatteryIs());
+    SetSecondsMonitor(Source.SecondsMonitor());
+    SetSyncContacts(Source.SyncContacts());
+    SetShowRandom(Source.ShowRandom());
 }
 
 void ZAvozizConfig::SetControlSendTimeSec(qint16 Value) {
@@ -60,7 +81,8 @@ void ZAvozizConfig::SetReceiveAttachmentPath(const QString& Value) {
     if (!QDir().mkpath(target))
         throw EZAvozizError(Txt(Txt_Attachment_FolderError) + target);
     FReceiveAttachmentPath = WithTrailingSeparator(target);
-    UpdateRuntimeSetting(QStringLiteral("Auto Receiver attached Path"), Value);
+    FReceiveAttachmentBase = Value;
+    UpdateRuntimeSetting(kPathKey, Value);
 }
 
 void ZAvozizConfig::SetReceiveAttachmentAuto(bool Value) {

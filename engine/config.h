@@ -17,6 +17,9 @@ public:
     // SetReceiveAttachmentAuto), so it throws like SetReceiveAttachmentPath.
     explicit ZAvozizConfig(QObject* AOwner = nullptr);
 
+    // Takes every setting of Source (the zoom notifies as SetZoom does).
+    void Assign(const ZAvozizConfig& Source);
+
     bool ControlSend() const { return FControlSend; }
     void SetControlSend(bool Value) { FControlSend = Value; }
     qint16 ControlSendTimeSec() const { return FControlSendTimeSec; }
@@ -56,6 +59,8 @@ private:
     bool FAutoDelete = false;
     bool FReceiveAttachmentAuto = false;
     QString FReceiveAttachmentPath;
+    // The directory given to SetReceiveAttachmentPath, as the runtime settings store it.
+    QString FReceiveAttachmentBase;
     qint16 FZoom = -1;
     qint16 FLowBatteryIs = 30;
     int FSecondsMonitor = 3;

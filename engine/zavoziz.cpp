@@ -118,17 +118,7 @@ void ZAvoziz::SezAvozizJS(const ZAvozizJS& Value) {
 }
 
 void ZAvoziz::SezAvozizConfig(const ZAvozizConfig& Value) {
-    FConfig->SetControlSend(Value.ControlSend());
-    FConfig->SetControlSendTimeSec(Value.ControlSendTimeSec());
-    FConfig->SetAutoStart(Value.AutoStart());
-    FConfig->SetAutoDelay(Value.AutoDelay());
-    FConfig->SetAutoDelete(Value.AutoDelete());
-    FConfig->SetReceiveAttachmentAuto(Value.ReceiveAttachmentAuto());
-    FConfig->SetZoom(Value.Zoom());
-    FConfig->SetLowBattery(Value.LowBatteryIs());
-    FConfig->SetSecondsMonitor(Value.SecondsMonitor());
-    FConfig->SetSyncContacts(Value.SyncContacts());
-    FConfig->SetShowRandom(Value.ShowRandom());
+    FConfig->Assign(Value);
 }
 
 void ZAvoziz::SetdjustNumber(const ZAvozizAdjusteNumber& Value) {
@@ -357,8 +347,9 @@ void ZAvoziz::DisconnectFallback(TFrmConsole* console) {
         QCoreApplication::postEvent(still, new QEvent(FrmConsole_Browser_Destroy));
 }
 
-// The wait is bounded: a console that never reports its destruction is cut off from the engine
-// and counted as destroyed, so a new login can start.
+// The wait is bounded: a console that never reports its destruction is cut off from the engine,
+// forgotten at once and freed from the event loop, and counted as destroyed, so a new login
+// starts with a fresh console.
 void ZAvoziz::GiveUpConsole() {
     LogAdd(
         QStringLiteral("Disconnect: the console did not report its destruction within %1 ms; it is dropped")
@@ -370,6 +361,8 @@ void ZAvoziz::GiveUpConsole() {
         console->ResetEvents();
         console->SetOwner(nullptr);
         console->hide();
+        console->deleteLater();
+        FrmConsole = nullptr;
     }
     ChangeStatus(Inject_Destroy);
 }

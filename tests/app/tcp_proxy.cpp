@@ -9,9 +9,13 @@ TcpProxy::TcpProxy(QString upstreamHost, quint16 upstreamPort)
     connect(&m_server, &QTcpServer::newConnection, this, &TcpProxy::Accept);
 }
 
-TcpProxy::~TcpProxy() { SetOnline(false); }
+TcpProxy::~TcpProxy() {
+    SetOnline(false);
+}
 
-bool TcpProxy::Listen() { return m_server.listen(QHostAddress::LocalHost, 0); }
+bool TcpProxy::Listen() {
+    return m_server.listen(QHostAddress::LocalHost, 0);
+}
 
 void TcpProxy::SetOnline(bool online) {
     m_online = online;
@@ -39,12 +43,22 @@ void TcpProxy::Accept() {
 void TcpProxy::Relay(QTcpSocket* client) {
     auto* upstream = new QTcpSocket(client);
     m_sockets.push_back(client);
-    connect(client, &QTcpSocket::readyRead, upstream, [client, upstream] { upstream->write(client->readAll()); });
-    connect(upstream, &QTcpSocket::readyRead, client, [client, upstream] { client->write(upstream->readAll()); });
-    connect(client, &QTcpSocket::disconnected, upstream, &QTcpSocket::disconnectFromHost);
-    connect(upstream, &QTcpSocket::disconnected, client, &QTcpSocket::disconnectFromHost);
+    auto relay = [this](QTcpSocket* from, QTcpSocket* to) {
+        connect(from, &QTcpSocket::readyRead, to, [this, from, to] {
+            const QByteArray bytes = from->readAll();
+            if (!m_silent)
+                to->write(bytes);
+        });
+        connect(from, &QTcpSocket::disconnected, to, [this, to] {
+            if (!m_silent)
+                to->disconnectFromHost();
+        });
+    };
+    relay(client, upstream);
+    relay(upstream, client);
     connect(client, &QTcpSocket::disconnected, this, [this, client] {
-        if (std::erase(m_sockets, client) > 0)
+        // Silent: the upstream end (a child of the client) stays open, unaware.
+        if (!m_silent && std::erase(m_sockets, client) > 0)
             client->deleteLater();
     });
     upstream->connectToHost(m_upstreamHost, m_upstreamPort);

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <atomic>
 #include <vector>
 
 // A loopback TCP relay in front of the test database. Taken offline it drops every open
@@ -16,6 +17,9 @@ public:
     bool Listen();
     quint16 Port() const { return m_server.serverPort(); }
     void SetOnline(bool online);
+    // A network cut off without a word: nothing passes either way, and neither end hears of
+    // the other closing; new connections are taken but not relayed.
+    void SetSilent(bool silent) { m_silent = silent; }
     // Connections turned away while offline.
     int Refused() const { return m_refused; }
 
@@ -26,6 +30,7 @@ private:
     QString m_upstreamHost;
     quint16 m_upstreamPort;
     bool m_online = true;
+    std::atomic_bool m_silent = false; // set from a test's thread while the relay runs on its own
     int m_refused = 0;
     QTcpServer m_server;
     std::vector<QTcpSocket*> m_sockets;

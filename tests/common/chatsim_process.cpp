@@ -43,14 +43,14 @@ ChatSimProcess::~ChatSimProcess() {
     m_process.waitForFinished(2000);
 }
 
-bool ChatSimProcess::Start() {
+bool ChatSimProcess::Start(const QStringList& arguments) {
     const QString buildDir = qEnvironmentVariable("MENSORA_BUILD_DIR");
     if (buildDir.isEmpty()) {
         m_error = QStringLiteral("MENSORA_BUILD_DIR is not set");
         return false;
     }
     m_process.setProgram(buildDir + QStringLiteral("/sim/chatsim"));
-    m_process.setArguments({QStringLiteral("--port"), QStringLiteral("0")});
+    m_process.setArguments(QStringList{QStringLiteral("--port"), QStringLiteral("0")} + arguments);
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process.start();
     if (!m_process.waitForStarted(kStartTimeoutMs)) {

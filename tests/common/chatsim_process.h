@@ -16,8 +16,9 @@ public:
     ChatSimProcess(const ChatSimProcess&) = delete;
     ChatSimProcess& operator=(const ChatSimProcess&) = delete;
 
-    // Starts the program; false (with the reason in Error()) when it does not come up.
-    bool Start();
+    // Starts the program with `arguments` besides the port; false (with the reason in Error())
+    // when it does not come up.
+    bool Start(const QStringList& arguments = {});
     QUrl BaseUrl() const { return m_baseUrl; }
     QString Error() const { return m_error; }
 

@@ -19,8 +19,11 @@
 #include <QJsonObject>
 #include <QTest>
 #include <QTimer>
+#include <QVariant>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
@@ -163,6 +166,46 @@ TEST_F(ZAvozizTest, AssigningASubObjectCopiesItsSettings) {
     number.SetDDIDefault(351);
     engine->SetdjustNumber(number);
     EXPECT_EQ(engine->AjustNumber().DDIDefault(), 351);
+}
+
+TEST_F(ZAvozizTest, AssigningTheConfigCopiesEverySetting) {
+    ZAvozizConfig source;
+    source.SetControlSend(false);
+    source.SetControlSendTimeSec(11);
+    source.SetAutoStart(true);
+    source.SetAutoDelay(7);
+    source.SetAutoDelete(true);
+    source.SetReceiveAttachmentPath(EngineRuntimeEnvironment::Home() + QStringLiteral("/elsewhere"));
+    source.SetReceiveAttachmentAuto(false);
+    source.SetZoom(3);
+    source.SetLowBattery(55);
+    source.SetSecondsMonitor(9);
+    source.SetSyncContacts(false);
+    source.SetShowRandom(false);
+
+    const struct {
+        const char* name;
+        std::function<QVariant(const ZAvozizConfig&)> read;
+    } settings[] = {
+        {"ControlSend", [](const ZAvozizConfig& c) { return QVariant(c.ControlSend()); }},
+        {"ControlSendTimeSec", [](const ZAvozizConfig& c) { return QVariant(c.ControlSendTimeSec()); }},
+        {"AutoStart", [](const ZAvozizConfig& c) { return QVariant(c.AutoStart()); }},
+        {"AutoDelay", [](const ZAvozizConfig& c) { return QVariant(c.AutoDelay()); }},
+        {"AutoDelete", [](const ZAvozizConfig& c) { return QVariant(c.AutoDelete()); }},
+        {"ReceiveAttachmentAuto", [](const ZAvozizConfig& c) { return QVariant(c.ReceiveAttachmentAuto()); }},
+        {"ReceiveAttachmentPath", [](const ZAvozizConfig& c) { return QVariant(c.ReceiveAttachmentPath()); }},
+        {"Zoom", [](const ZAvozizConfig& c) { return QVariant(c.Zoom()); }},
+        {"LowBatteryIs", [](const ZAvozizConfig& c) { return QVariant(c.LowBatteryIs()); }},
+        {"SecondsMonitor", [](const ZAvozizConfig& c) { return QVariant(c.SecondsMonitor()); }},
+        {"SyncContacts", [](const ZAvozizConfig& c) { return QVariant(c.SyncContacts()); }},
+        {"ShowRandom", [](const ZAvozizConfig& c) { return QVariant(c.ShowRandom()); }},
+    };
+    for (const auto& setting : settings)
+        ASSERT_NE(setting.read(engine->Config()), setting.read(source))
+            << setting.name << " must differ first";
+    engine->SezAvozizConfig(source);
+    for (const auto& setting : settings)
+        EXPECT_EQ(setting.read(engine->Config()), setting.read(source)) << setting.name;
 }
 
 TEST_F(ZAvozizTest, EveryOperationBeforeLoginDoesNothing) {
@@ -368,6 +411,7 @@ TEST_F(ZAvozizTest, DisconnectOfAConsoleThatNeverReportsRunsTheFallbackOnceThenG
     ASSERT_NO_FATAL_FAILURE(Login());
     SwallowCloseRequests filter;
     Console()->installEventFilter(&filter);
+    const QPointer<TFrmConsole> cutOff = Console();
     events.clear();
     QElapsedTimer clock;
     clock.start();
@@ -379,8 +423,15 @@ TEST_F(ZAvozizTest, DisconnectOfAConsoleThatNeverReportsRunsTheFallbackOnceThenG
     const QString log = EngineRuntimeEnvironment::LogText();
     EXPECT_EQ(log.count(QStringLiteral("Disconnect: no destruction reported")), 1);
     EXPECT_EQ(log.count(QStringLiteral("Disconnect: the console did not report its destruction")), 1);
-    // Cut off: the console no longer reaches the engine.
-    EXPECT_FALSE(Console()->OnNotificationCenter());
+    // Cut off at once (it no longer reaches the engine and is no longer the console), freed
+    // later, and a login right away gets a fresh console.
+    EXPECT_EQ(Console(), nullptr);
+    if (cutOff) {
+        EXPECT_FALSE(cutOff->OnNotificationCenter());
+    }
+    ASSERT_NO_FATAL_FAILURE(StartConsole());
+    EXPECT_NE(Console(), cutOff.data());
+    EXPECT_TRUE(WaitUntil([&] { return cutOff.isNull(); }, 2000));
 }
 
 TEST_F(ZAvozizTest, DeclinedShutDownAbortsAndChangesNothing) {
