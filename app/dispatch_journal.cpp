@@ -3,11 +3,17 @@
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 Q_LOGGING_CATEGORY(lcJournal, "mensora.journal")
 
@@ -15,6 +21,12 @@ namespace {
 
 // Closed entries are only kept for reading the log by hand.
 constexpr qint64 kKeepClosedSeconds = 30LL * 24 * 3600;
+// The ERP's pending notices are at most three calendar days old: a damaged journal's doubt
+// older than that concerns no notice that can be sent again.
+constexpr qint64 kPendingWindowSeconds = 4LL * 24 * 3600;
+// SQLite's primary result codes for a file that is not (or no longer) a database.
+constexpr int kSqliteCorrupt = 11;
+constexpr int kSqliteNotADatabase = 26;
 
 const QString kCreateTable = QStringLiteral("create table if not exists envio (\n"
                                             " id integer primary key,\n"
@@ -29,12 +41,38 @@ const QString kCreateTable = QStringLiteral("create table if not exists envio (\
                                             " mensagem_id text)");
 const QString kCreateIndex = QStringLiteral(
     "create index if not exists envio_aberto on envio (erp, empresa, codigo) where fechado is null");
+// When a damaged journal was replaced: its open entries are unknown from then on.
+const QString kCreateSetAside = QStringLiteral("create table if not exists descartado (em integer not null)");
 
 bool Exec(QSqlQuery& query) {
     if (query.exec())
         return true;
     qCWarning(lcJournal) << "journal statement failed:" << query.lastError().text();
     return false;
+}
+
+bool Exec(QSqlQuery& query, const QString& sql, const QVariantList& values) {
+    if (!query.prepare(sql)) {
+        qCWarning(lcJournal) << "journal statement refused:" << query.lastError().text();
+        return false;
+    }
+    for (const QVariant& value : values)
+        query.addBindValue(value);
+    return Exec(query);
+}
+
+bool IsDamage(const QSqlError& error) {
+    return (error.nativeErrorCode().toInt() & 0xff) == kSqliteCorrupt ||
+           (error.nativeErrorCode().toInt() & 0xff) == kSqliteNotADatabase;
+}
+
+// A rename is durable once the folder's entry is on disk.
+void SyncFolderOf(const QString& fileName) {
+    const int fd = ::open(QFile::encodeName(QFileInfo(fileName).absolutePath()).constData(), O_RDONLY);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
 }
 
 } // namespace
@@ -44,11 +82,7 @@ TDispatchJournal::TDispatchJournal(QString fileName)
     , m_connectionName(QStringLiteral("journal-%1").arg(reinterpret_cast<quintptr>(this))) {}
 
 TDispatchJournal::~TDispatchJournal() {
-    {
-        QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
-        if (db.isValid())
-            db.close();
-    }
+    CloseFile();
     QSqlDatabase::removeDatabase(m_connectionName);
 }
 
@@ -57,56 +91,93 @@ bool TDispatchJournal::IsOpen() const {
 }
 
 bool TDispatchJournal::Open() {
-    if (OpenFile() && Prepare())
-        return true;
-    // Unreadable (garbage, a foreign file): kept for inspection, never a reason not to start.
-    SetAside();
-    return OpenFile() && Prepare();
+    const TState state = OpenFile(m_fileName) ? Prepare() : TState::Unavailable;
+    if (state != TState::Damaged)
+        return state == TState::Usable;
+    return Replace() && OpenFile(m_fileName) && Prepare() == TState::Usable;
 }
 
-bool TDispatchJournal::OpenFile() {
+bool TDispatchJournal::OpenFile(const QString& fileName) {
+    CloseFile();
     QSqlDatabase db = QSqlDatabase::contains(m_connectionName)
                           ? QSqlDatabase::database(m_connectionName, false)
                           : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
-    db.setDatabaseName(m_fileName);
+    db.setDatabaseName(fileName);
     db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
     if (!db.open()) {
-        qCWarning(lcJournal) << "cannot open" << m_fileName << db.lastError().text();
+        qCWarning(lcJournal) << "cannot open" << fileName << db.lastError().text();
         return false;
     }
     return true;
 }
 
-bool TDispatchJournal::Prepare() {
+void TDispatchJournal::CloseFile() {
+    QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+    if (db.isValid())
+        db.close();
+}
+
+TDispatchJournal::TState TDispatchJournal::Prepare() {
     QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
     // A rollback journal and a full sync per commit: a kill during a commit leaves the last
     // committed state, which the next open restores.
     for (const QString& statement :
          {QStringLiteral("pragma journal_mode=DELETE"), QStringLiteral("pragma synchronous=FULL"),
-          QStringLiteral("pragma quick_check"), kCreateTable, kCreateIndex}) {
+          QStringLiteral("pragma quick_check"), kCreateTable, kCreateIndex, kCreateSetAside}) {
         if (!query.exec(statement)) {
             qCWarning(lcJournal) << "journal" << m_fileName << "unusable:" << query.lastError().text();
-            return false;
+            // Only a damaged file is replaced; a busy or unwritable one is left as it is.
+            return IsDamage(query.lastError()) ? TState::Damaged : TState::Unavailable;
         }
         if (statement.endsWith(QLatin1String("quick_check")) &&
             (!query.next() || query.value(0).toString() != QLatin1String("ok"))) {
             qCWarning(lcJournal) << "journal" << m_fileName << "damaged";
-            return false;
+            return TState::Damaged;
         }
     }
-    query.prepare(QStringLiteral("delete from envio where fechado is not null and fechado < ?"));
-    query.addBindValue(QDateTime::currentSecsSinceEpoch() - kKeepClosedSeconds);
-    Exec(query);
-    return true;
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    Exec(query, QStringLiteral("delete from envio where fechado is not null and fechado < ?"),
+         {now - kKeepClosedSeconds});
+    Exec(query, QStringLiteral("delete from descartado where em < ?"), {now - kPendingWindowSeconds});
+    return TState::Usable;
 }
 
-void TDispatchJournal::SetAside() {
-    QSqlDatabase::database(m_connectionName, false).close();
+// A new journal that remembers the replacement takes the damaged one's place in one rename;
+// the damaged file is kept beside it. A kill at any step leaves one of the two in place.
+bool TDispatchJournal::Replace() {
+    const QString fresh = m_fileName + QStringLiteral(".novo");
+    QFile::remove(fresh);
+    QFile::remove(fresh + QStringLiteral("-journal"));
+    if (!OpenFile(fresh) || Prepare() != TState::Usable) {
+        CloseFile();
+        return false;
+    }
+    bool recorded = false;
+    {
+        QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
+        recorded = Exec(query, QStringLiteral("insert into descartado (em) values (?)"),
+                        {QDateTime::currentSecsSinceEpoch()});
+    }
+    CloseFile();
+    if (!recorded)
+        return false;
     const QString aside =
         m_fileName + QStringLiteral(".damaged-") + QString::number(QDateTime::currentMSecsSinceEpoch());
-    if (QFile::exists(m_fileName) && QFile::rename(m_fileName, aside))
-        qCWarning(lcJournal) << "unreadable journal set aside as" << aside;
-    QFile::remove(m_fileName + QStringLiteral("-journal"));
+    if (!QFile::copy(m_fileName, aside))
+        qCWarning(lcJournal) << "could not keep the damaged journal as" << aside;
+    // Its rollback journal belongs to the damaged file: left in place, it would be played
+    // into the new one.
+    const QString hot = m_fileName + QStringLiteral("-journal");
+    if (QFile::exists(hot) && !QFile::rename(hot, aside + QStringLiteral("-journal")) && !QFile::remove(hot))
+        return false;
+    if (::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(m_fileName).constData()) != 0) {
+        qCWarning(lcJournal) << "could not replace the damaged journal" << m_fileName;
+        return false;
+    }
+    SyncFolderOf(m_fileName);
+    qCWarning(lcJournal) << "damaged journal replaced; kept as" << aside
+                         << "; notices queued before now are looked for in the chat before they are sent";
+    return true;
 }
 
 bool TDispatchJournal::Begin(const Entry& entry) {
@@ -171,4 +242,36 @@ int TDispatchJournal::OpenCount() const {
 
 QString TDispatchJournal::TextHash(const QString& text) {
     return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex());
+}
+
+std::optional<qint64> TDispatchJournal::SetAsideAt() const {
+    QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
+    if (!query.exec(QStringLiteral("select max(em) from descartado")) || !query.next() || query.isNull(0))
+        return std::nullopt;
+    return query.value(0).toLongLong();
+}
+
+std::optional<qint64> TDispatchJournal::MaybeSentSince(const QString& erp, int empresa, int codigo,
+                                                       qint64 queuedSince) const {
+    if (const auto open = OpenEntry(erp, empresa, codigo))
+        return open->time;
+    const auto setAside = SetAsideAt();
+    if (!setAside || queuedSince > *setAside)
+        return std::nullopt;
+    // Any entry since the replacement, open or closed, tells this notice's story instead.
+    QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
+    if (!Exec(query,
+              QStringLiteral("select 1 from envio where erp = ? and empresa = ? and codigo = ? limit 1"),
+              {erp, empresa, codigo}))
+        return queuedSince;
+    return query.next() ? std::nullopt : std::optional<qint64>(queuedSince);
+}
+
+bool TDispatchJournal::HasOpenEntryFor(const QString& number) const {
+    QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
+    // Unreadable: keep the chat, as for an open entry.
+    if (!Exec(query, QStringLiteral("select 1 from envio where numero = ? and fechado is null limit 1"),
+              {number}))
+        return true;
+    return query.next();
 }

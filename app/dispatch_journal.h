@@ -8,7 +8,8 @@
 // send is posted and closed by the service's confirmation or the notice's final status. An
 // entry still open after a crash means "maybe sent": the page is asked before any resend.
 // One SQLite file in the data folder, written with synchronous=FULL so that a committed entry
-// survives a kill at any point; a file that cannot be read is set aside, never fatal.
+// survives a kill at any point. A damaged file is set aside, never fatal; since its entries
+// are unknown, every notice not in the new journal counts as maybe sent until it is looked for.
 class TDispatchJournal final {
 public:
     struct Entry {
@@ -25,8 +26,8 @@ public:
     TDispatchJournal(const TDispatchJournal&) = delete;
     TDispatchJournal& operator=(const TDispatchJournal&) = delete;
 
-    // Opens (or creates) the file. A file that is not a readable journal is renamed aside
-    // with a log line and a new one started; false only when no journal can be written at all.
+    // Opens (or creates) the file. A damaged file is renamed aside with a log line and a new
+    // one started; false when no journal can be written (then nothing may be sent).
     bool Open();
     bool IsOpen() const;
     QString FileName() const { return m_fileName; }
@@ -39,13 +40,23 @@ public:
                const QString& messageId = QString());
     std::optional<Entry> OpenEntry(const QString& erp, int empresa, int codigo) const;
     int OpenCount() const;
+    // Since when (unix seconds) the notice may have gone out without its confirmation: its
+    // open entry's time; after a damaged journal was set aside, `queuedSince` (the earliest a
+    // send of it could have been posted) for a notice the new journal has not seen; else none.
+    std::optional<qint64> MaybeSentSince(const QString& erp, int empresa, int codigo,
+                                         qint64 queuedSince) const;
+    // A chat holding a maybe-sent message must be kept until that message was looked for.
+    bool HasOpenEntryFor(const QString& number) const;
 
     static QString TextHash(const QString& text);
 
 private:
-    bool OpenFile();
-    bool Prepare();
-    void SetAside();
+    enum class TState { Usable, Damaged, Unavailable };
+    bool OpenFile(const QString& fileName);
+    void CloseFile();
+    TState Prepare();
+    bool Replace();
+    std::optional<qint64> SetAsideAt() const;
 
     QString m_fileName;
     QString m_connectionName;

@@ -437,7 +437,7 @@ void TForm_Mensora::timerdisparoTimer() {
             return;
         }
         FPendentes.clear();
-        if (!ui->CheckBox1->isChecked() && !_fone.isEmpty()) {
+        if (PodeApagarConversa()) {
             try {
                 Inject1->deleteConversation(_fone);
             } catch (const std::exception& e) {
@@ -571,13 +571,20 @@ void TForm_Mensora::AbrirPendentes() {
     const int iCodigo = Coluna(rec, QStringLiteral("codigo")),
               iCliente = Coluna(rec, QStringLiteral("cliente")), iTipo = Coluna(rec, QStringLiteral("tipo")),
               iTitulo = Coluna(rec, QStringLiteral("titulo")), iTexto = Coluna(rec, QStringLiteral("texto")),
-              iNome = Coluna(rec, QStringLiteral("nome")), iFone = Coluna(rec, QStringLiteral("fone"));
+              iNome = Coluna(rec, QStringLiteral("nome")), iFone = Coluna(rec, QStringLiteral("fone")),
+              iData = Coluna(rec, QStringLiteral("data"));
     while (Query.next()) {
-        FPendentes.push_back(TNotice{Query.value(iCodigo).toInt(), Query.value(iCliente).toInt(),
-                                     Query.value(iTipo).toString(), Query.value(iTitulo).toString(),
-                                     Query.value(iTexto).toString(), Query.value(iNome).toString(),
-                                     Query.value(iFone).toString()});
+        FPendentes.push_back(TNotice{
+            Query.value(iCodigo).toInt(), Query.value(iCliente).toInt(), Query.value(iTipo).toString(),
+            Query.value(iTitulo).toString(), Query.value(iTexto).toString(), Query.value(iNome).toString(),
+            Query.value(iFone).toString(), Query.value(iData).toDate().startOfDay().toSecsSinceEpoch()});
     }
+}
+
+// The last customer's chat is deleted unless the operator keeps chats, or it holds a message
+// that may have gone out unconfirmed: that one is looked for there before any resend.
+bool TForm_Mensora::PodeApagarConversa() const {
+    return !ui->CheckBox1->isChecked() && !_fone.isEmpty() && !FJournal->HasOpenEntryFor(_fone);
 }
 
 void TForm_Mensora::DisparaMensagensNovo() {
@@ -586,7 +593,7 @@ void TForm_Mensora::DisparaMensagensNovo() {
             timerdisparo->start();
         return;
     }
-    if (!ui->CheckBox1->isChecked() && !_fone.isEmpty()) {
+    if (PodeApagarConversa()) {
         try {
             Inject1->deleteConversation(_fone);
         } catch (const std::exception&) {
@@ -701,10 +708,10 @@ QString TForm_Mensora::ChaveErp() const {
 // A notice with an open journal entry may have gone out before a crash or a lost confirmation:
 // the page is asked first, and only a text not found there is sent.
 void TForm_Mensora::EnviarOuVerificar() {
-    const auto open = FJournal->OpenEntry(ChaveErp(), Empresa(), _cod_disparo);
-    std::optional<qint64> since;
-    if (open)
-        since = open->time - kClockSlackSeconds;
+    std::optional<qint64> since =
+        FJournal->MaybeSentSince(ChaveErp(), Empresa(), _cod_disparo, Atual().enfileirado);
+    if (since)
+        *since -= kClockSlackSeconds;
     // A notice the previous holder of the lock may have sent.
     if (FTalvezEnviados.contains(_cod_disparo))
         since = std::min(since.value_or(FTomadaDesde), FTomadaDesde);
@@ -712,8 +719,6 @@ void TForm_Mensora::EnviarOuVerificar() {
         Enviar();
         return;
     }
-    if (open && open->textHash != TDispatchJournal::TextHash(_texto))
-        qCWarning(lcMonitor) << "notice" << _cod_disparo << "changed its text since its last send";
     EsperarEnvio(TFaseEnvio::Verificacao);
     Inject1->CheckSentMessage(_fone, _texto, *since);
 }
@@ -725,6 +730,8 @@ void TForm_Mensora::EsperarEnvio(TFaseEnvio fase) {
 }
 
 void TForm_Mensora::Enviar() {
+    if (m_quitting) // no send starts while the program closes: the notice stays pending
+        return;
     // The lock may have gone since the batch started: another program may be sending already.
     if (FLock->Refresh() != ErpLock::State::Held) {
         RegistrarDesfecho(QStringLiteral("A"),
@@ -756,7 +763,6 @@ void TForm_Mensora::Enviar() {
         qCInfo(lcMonitor) << "send refused:" << MessageOf(e);
         FFaseEnvio = TFaseEnvio::Nenhuma;
         FSendTimeout->stop();
-        FJournal->Close(ChaveErp(), Empresa(), _cod_disparo, QStringLiteral("C"));
         _fone.clear();
         GravarIdWhatsap(QStringLiteral("0"));
         CancelarRegistro(QStringLiteral("envio recusado: ") + MessageOf(e));
@@ -798,7 +804,6 @@ void TForm_Mensora::Inject1SendConfirmation(const TResponseSendConfirmation& vCo
         } else {
             qCWarning(lcMonitor) << "notice" << _cod_disparo
                                  << "refused by the service:" << vConfirmation.error();
-            FJournal->Close(ChaveErp(), Empresa(), _cod_disparo, QStringLiteral("C"));
             _fone.clear();
             CancelarRegistro(QStringLiteral("envio recusado pelo serviço: ") + vConfirmation.error());
         }
@@ -896,8 +901,10 @@ bool TForm_Mensora::MarcarRegistro(const QString& status) {
                QStringLiteral("E")) == QLatin1String("OK");
 }
 
+// The final status also closes a journal entry the notice may have (stored first, as for "F").
 void TForm_Mensora::CancelarRegistro(const QString& motivo) {
-    MarcarRegistro(QStringLiteral("C"));
+    if (MarcarRegistro(QStringLiteral("C")))
+        FJournal->Close(ChaveErp(), Empresa(), _cod_disparo, QStringLiteral("C"));
     RegistrarDesfecho(QStringLiteral("C"), motivo);
     ++FCancelados;
 }

@@ -110,6 +110,7 @@ private:
         QString texto;
         QString nome;
         QString fone;
+        qint64 enfileirado = 0; // unix seconds: the start of the notice's day, its earliest send
     };
 
     void FormCreate();
@@ -136,6 +137,7 @@ private:
     bool TemPendente() const { return FCursor < FPendentes.size(); }
     const TNotice& Atual() const { return FPendentes[FCursor]; }
     void ProximoRegistro();
+    bool PodeApagarConversa() const;
     void CancelarRegistro(const QString& motivo);
     bool MarcarRegistro(const QString& status);
     void GravarIdWhatsap(const QString& id);

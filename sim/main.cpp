@@ -3,6 +3,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 
 #include <cstdio>
 
@@ -32,7 +33,16 @@ int main(int argc, char** argv) {
         QStringLiteral("logins"),
         QStringLiteral("Browser pages that may be logged in to the paired phone at once (default 1)."),
         QStringLiteral("N"), QStringLiteral("1"));
-    parser.addOptions({portOption, autoPairOption, accountsOption, loginsOption});
+    const QCommandLineOption faceOption(
+        QStringLiteral("face"),
+        QStringLiteral("What the page offers an injected script: \"own\" (the simulator's own script, "
+                       "the default) or \"wpp\" (a stand-in of the in-page library window.WPP)."),
+        QStringLiteral("FACE"), QStringLiteral("own"));
+    const QCommandLineOption scriptOption(
+        QStringLiteral("script"),
+        QStringLiteral("Serve this file as /js.abr (the wpp face has no script of its own)."),
+        QStringLiteral("FILE"));
+    parser.addOptions({portOption, autoPairOption, accountsOption, loginsOption, faceOption, scriptOption});
     parser.process(app);
 
     const auto fail = [](const QString& message) {
@@ -51,9 +61,20 @@ int main(int argc, char** argv) {
     if (!ok || logins < 1 || logins > 16)
         return fail(QStringLiteral("--logins needs a number from 1 to 16"));
 
+    const QString face = parser.value(faceOption);
+    if (face != QLatin1String("own") && face != QLatin1String("wpp"))
+        return fail(QStringLiteral("--face needs \"own\" or \"wpp\""));
+
     chatsim::SimServer::Options options;
     options.autoPairSeconds = autoPair;
     options.state.logins = logins;
+    options.face =
+        face == QLatin1String("wpp") ? chatsim::SimServer::Face::Wpp : chatsim::SimServer::Face::Own;
+    if (parser.isSet(scriptOption)) {
+        options.scriptFile = parser.value(scriptOption);
+        if (!QFileInfo(options.scriptFile).isReadable())
+            return fail(QStringLiteral("cannot read %1").arg(options.scriptFile));
+    }
     if (parser.isSet(accountsOption)) {
         QFile file(parser.value(accountsOption));
         if (!file.open(QIODevice::ReadOnly | QIODevice::Text))

@@ -58,11 +58,17 @@ QString sessionOf(const QHttpServerRequest& request) {
     return request.query().queryItemValue(QStringLiteral("session"), QUrl::FullyDecoded);
 }
 
-QHttpServerResponse resource(const QString& name, const QByteArray& mimeType) {
-    QFile file(QStringLiteral(":/www/") + name);
+constexpr auto kJavaScript = "application/javascript; charset=utf-8";
+
+QHttpServerResponse fileAnswer(const QString& path, const QByteArray& mimeType) {
+    QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return refuse(Status::NotFound, QStringLiteral("missing resource %1").arg(name));
+        return refuse(Status::NotFound, QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
     return QHttpServerResponse(mimeType, file.readAll());
+}
+
+QHttpServerResponse resource(const QString& name, const QByteArray& mimeType) {
+    return fileAnswer(QStringLiteral(":/www/") + name, mimeType);
 }
 
 } // namespace
@@ -101,13 +107,35 @@ void SimServer::armAutoPair() {
         m_autoPair.start(m_options.autoPairSeconds * 1000);
 }
 
+// The wpp face is the same page with the library stand-in loaded before the page's own code,
+// as the real page has its library before anything is injected.
+QHttpServerResponse SimServer::page() const {
+    QFile file(QStringLiteral(":/www/index.html"));
+    if (!file.open(QIODevice::ReadOnly))
+        return refuse(Status::NotFound, QStringLiteral("missing resource index.html"));
+    QByteArray html = file.readAll();
+    if (m_options.face == Face::Wpp)
+        html.replace("<script src=\"/page.js\">",
+                     "<script src=\"/wpp/wpp.js\"></script>\n<script src=\"/page.js\">");
+    return QHttpServerResponse("text/html; charset=utf-8", html);
+}
+
+QHttpServerResponse SimServer::script() const {
+    if (!m_options.scriptFile.isEmpty())
+        return fileAnswer(m_options.scriptFile, kJavaScript);
+    if (m_options.face == Face::Wpp)
+        return refuse(Status::NotFound, QStringLiteral("the wpp face has no script of its own"));
+    return resource(QStringLiteral("js.abr"), kJavaScript);
+}
+
 void SimServer::addStaticRoutes() {
-    m_http.route("/", Method::Get,
-                 [] { return resource(QStringLiteral("index.html"), "text/html; charset=utf-8"); });
-    m_http.route("/page.js", Method::Get,
-                 [] { return resource(QStringLiteral("page.js"), "application/javascript; charset=utf-8"); });
-    m_http.route("/js.abr", Method::Get,
-                 [] { return resource(QStringLiteral("js.abr"), "application/javascript; charset=utf-8"); });
+    m_http.route("/", Method::Get, [this] { return page(); });
+    m_http.route("/page.js", Method::Get, [] { return resource(QStringLiteral("page.js"), kJavaScript); });
+    m_http.route("/js.abr", Method::Get, [this] { return script(); });
+    m_http.route("/wpp/wpp.js", Method::Get, [this] {
+        return m_options.face == Face::Wpp ? resource(QStringLiteral("wpp/wpp.js"), kJavaScript)
+                                           : refuse(Status::NotFound, QStringLiteral("not the wpp face"));
+    });
     // Profile pictures by chat identifier, the addresses the script puts into contacts.
     m_http.route("/avatar/<arg>", Method::Get,
                  [](const QString& id) { return QHttpServerResponse("image/png", avatarPng(id)); });

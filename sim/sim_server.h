@@ -3,6 +3,7 @@
 #include "sim/sim_state.h"
 
 #include <QHttpServer>
+#include <QHttpServerResponse>
 #include <QObject>
 #include <QTimer>
 #include <QUrl>
@@ -14,9 +15,15 @@ namespace chatsim {
 // and the control API for tests and the demo ("/control/…"). Listens on 127.0.0.1 only.
 class SimServer final : public QObject {
 public:
+    // What the page offers an injected script: the simulator's own script and nothing else,
+    // or a stand-in of the in-page library `window.WPP` that the real-service script drives.
+    enum class Face { Own, Wpp };
+
     struct Options {
         SimState::Config state;
         int autoPairSeconds = 0; // pair this long after the first login code is shown; 0: never
+        Face face = Face::Own;
+        QString scriptFile = {}; // served as "/js.abr" instead of the own script when set
     };
 
     explicit SimServer(Options options, QObject* parent = nullptr);
@@ -31,6 +38,8 @@ private:
     Q_DISABLE_COPY_MOVE(SimServer)
 
     void addStaticRoutes();
+    QHttpServerResponse page() const;
+    QHttpServerResponse script() const;
     void addPageRoutes();
     void addScriptRoutes();
     void addControlRoutes();

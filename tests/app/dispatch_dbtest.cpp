@@ -539,4 +539,50 @@ TEST_F(DispatchTest, AnExitDuringASendWritesOnlyWhatTheServiceConfirmed) {
     }
 }
 
+// The chat of a message that may have gone out unconfirmed is where the next try looks for it:
+// deleting it after a later notice to the same number would make that look miss, and resend.
+TEST_F(DispatchTest, AChatHoldingAMaybeSentMessageIsKept) {
+    db->AddCustomer(1, QStringLiteral("Ana"), QStringLiteral("(11) 91234-0001"));
+    db->AddNotice(1, QStringLiteral("AVISO"), QStringLiteral("t"), QStringLiteral("x"));
+    db->AddNotice(1, QStringLiteral("AVISO"), QStringLiteral("t"), QStringLiteral("y"));
+    CreateForm(db->Parametros());
+    form->SetSendAnswerTimeout(100);
+    engine->autoConfirm = false;
+    form->timerdisparoTimer();
+    // The first send is never confirmed; the batch goes on with the second, which is.
+    ASSERT_TRUE(QTest::qWaitFor([this] { return engine->sent.size() == 2; }, 5000));
+    engine->ConfirmSend(true);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return form->DispatchTimer()->isActive(); }, 5000));
+    form->DispatchTimer()->stop();
+
+    form->timerdisparoTimer();
+    ASSERT_EQ(engine->sentChecks.size(), 1u);
+    EXPECT_TRUE(engine->deleted.isEmpty()) << engine->deleted.join(u' ').toStdString();
+}
+
+// A damaged journal lost its open entries: every notice queued before it was replaced is
+// looked for in its chat (from the start of its day) before it is sent.
+TEST_F(DispatchTest, AfterADamagedJournalAPendingNoticeIsLookedForFirst) {
+    db->AddCustomer(1, QStringLiteral("Ana"), QStringLiteral("(11) 91234-0001"));
+    const int n = db->AddNotice(1, QStringLiteral("AVISO"), QStringLiteral("t"), QStringLiteral("x"), 1);
+    {
+        QFile garbage(home.filePath(QStringLiteral("envios.sqlite")));
+        ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));
+        garbage.write(QByteArray("no journal here\n").repeated(64));
+    }
+    CreateForm(db->Parametros());
+    engine->autoConfirm = false;
+    form->timerdisparoTimer();
+    ASSERT_EQ(engine->sentChecks.size(), 1u);
+    EXPECT_TRUE(engine->sent.empty());
+    const qint64 yesterday = QDate::currentDate().addDays(-1).startOfDay().toSecsSinceEpoch();
+    EXPECT_LE(engine->sentChecks[0].since, yesterday);
+    EXPECT_GE(engine->sentChecks[0].since, yesterday - 120);
+    engine->AnswerSentCheck(false);
+    ASSERT_EQ(engine->sent.size(), 1u);
+    engine->ConfirmSend(true);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return form->DispatchTimer()->isActive(); }, 5000));
+    EXPECT_EQ(db->Status(n), QStringLiteral("F"));
+}
+
 } // namespace

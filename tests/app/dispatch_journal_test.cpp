@@ -1,7 +1,10 @@
 #include "app/dispatch_journal.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -84,12 +87,54 @@ TEST(DispatchJournal, AnUnreadableFileIsSetAsideAndANewJournalStarted) {
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
             f.write(c.content);
         }
+        const qint64 replacedAfter = QDateTime::currentSecsSinceEpoch();
         TDispatchJournal journal(file);
         ASSERT_TRUE(journal.Open());
         EXPECT_TRUE(journal.Begin(EntryFor(7)));
         EXPECT_TRUE(journal.OpenEntry(kErp, 1, 7));
         EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("envios.sqlite.damaged-*")}).size(), 1);
+
+        // The lost entries are unknown: a notice queued before the replacement may have gone
+        // out, until it has an entry of its own; one queued later has no past to look for.
+        const qint64 queued = replacedAfter - 3600;
+        EXPECT_EQ(journal.MaybeSentSince(kErp, 1, 8, queued), queued);
+        EXPECT_EQ(journal.MaybeSentSince(kErp, 1, 7, queued), EntryFor(7).time);
+        ASSERT_TRUE(journal.Close(kErp, 1, 7, QStringLiteral("F")));
+        EXPECT_EQ(journal.MaybeSentSince(kErp, 1, 7, queued), std::nullopt);
+        EXPECT_EQ(journal.MaybeSentSince(kErp, 1, 8, QDateTime::currentSecsSinceEpoch() + 86400),
+                  std::nullopt);
+        // ... also after a restart.
+        TDispatchJournal reopened(file);
+        ASSERT_TRUE(reopened.Open());
+        EXPECT_EQ(reopened.MaybeSentSince(kErp, 1, 8, queued), queued);
     }
+}
+
+// A journal that cannot be read at the moment (held by another writer) is not damaged: it is
+// kept with its open entries, and nothing is sent until it can be written.
+TEST(DispatchJournal, ABusyFileIsKeptNotReplaced) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("envios.sqlite"));
+    {
+        TDispatchJournal journal(file);
+        ASSERT_TRUE(journal.Open());
+        ASSERT_TRUE(journal.Begin(EntryFor(3)));
+    }
+    {
+        QSqlDatabase holder = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("holder"));
+        holder.setDatabaseName(file);
+        ASSERT_TRUE(holder.open());
+        QSqlQuery lock(holder);
+        ASSERT_TRUE(lock.exec(QStringLiteral("begin exclusive")));
+        TDispatchJournal journal(file);
+        EXPECT_FALSE(journal.Open());
+        EXPECT_TRUE(QDir(dir.path()).entryList({QStringLiteral("*.damaged-*")}).isEmpty());
+        ASSERT_TRUE(lock.exec(QStringLiteral("rollback")));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("holder"));
+    TDispatchJournal journal(file);
+    ASSERT_TRUE(journal.Open());
+    EXPECT_TRUE(journal.OpenEntry(kErp, 1, 3));
 }
 
 // A writer killed at any moment, also in the middle of a commit: every entry it saw

@@ -102,6 +102,9 @@ protected:
             total += n;
         return total;
     }
+    int Sent() {
+        return db->Value(QStringLiteral("select count(*) from whatsap_disparo where status = 'F'")).toInt();
+    }
     int Pending() {
         return db->Value(QStringLiteral("select count(*) from whatsap_disparo where status = 'A'")).toInt();
     }
@@ -131,6 +134,9 @@ TEST_F(TwoInstancesE2E, OneDispatchesTheOtherTakesOverAfterAKillAndEachNoticeGoe
     QElapsedTimer sinceKill;
     sinceKill.start();
     const int atKill = ReceivedCount();
+    // Received but not marked "F": sends the dead holder never confirmed, for the standby to
+    // find in the chat.
+    const int unmarkedAtKill = atKill - Sent();
     ASSERT_TRUE(WaitUntil([&] { return standby.Log().contains(QStringLiteral("ativo:")); }, kRunDeadlineMs));
     const qint64 lockTakenMs = sinceKill.elapsed();
     ASSERT_TRUE(WaitUntil([&] { return ReceivedCount() > atKill; }, kRunDeadlineMs));
@@ -144,12 +150,13 @@ TEST_F(TwoInstancesE2E, OneDispatchesTheOtherTakesOverAfterAKillAndEachNoticeGoe
         once += received.value(Text(i)) == 1;
     }
     EXPECT_EQ(ReceivedCount(), kNotices);
-    EXPECT_EQ(db->Value(QStringLiteral("select count(*) from whatsap_disparo where status = 'F'")).toInt(),
-              kNotices);
-    std::printf("two instances: %d notices, %d received exactly once, %d received before the kill; "
-                "takeover: lock taken %lld ms after the kill, first send %lld ms after it\n",
-                kNotices, once, atKill, static_cast<long long>(lockTakenMs),
-                static_cast<long long>(firstSendMs));
+    EXPECT_EQ(Sent(), kNotices);
+    std::printf(
+        "two instances: %d notices, %d received exactly once, %d received before the kill (%d of them "
+        "not yet marked \"F\"); takeover: lock taken %lld ms after the kill, first send %lld ms after "
+        "it\n",
+        kNotices, once, atKill, unmarkedAtKill, static_cast<long long>(lockTakenMs),
+        static_cast<long long>(firstSendMs));
 }
 
 } // namespace

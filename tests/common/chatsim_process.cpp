@@ -43,6 +43,17 @@ ChatSimProcess::~ChatSimProcess() {
     m_process.waitForFinished(2000);
 }
 
+QString ChatSimProcess::Face() {
+    return qEnvironmentVariable("MENSORA_TEST_FACE") == QLatin1String("wpp") ? QStringLiteral("wpp")
+                                                                             : QStringLiteral("own");
+}
+
+QString ChatSimProcess::ScriptFile() {
+    if (Face() == QLatin1String("wpp"))
+        return QStringLiteral(MENSORA_BUILD_DIR "/script/js-adapter.abr");
+    return QStringLiteral(MENSORA_SOURCE_DIR "/sim/www/js.abr");
+}
+
 bool ChatSimProcess::Start(const QStringList& arguments) {
     const QString buildDir = qEnvironmentVariable("MENSORA_BUILD_DIR");
     if (buildDir.isEmpty()) {
@@ -50,7 +61,10 @@ bool ChatSimProcess::Start(const QStringList& arguments) {
         return false;
     }
     m_process.setProgram(buildDir + QStringLiteral("/sim/chatsim"));
-    m_process.setArguments(QStringList{QStringLiteral("--port"), QStringLiteral("0")} + arguments);
+    m_process.setArguments(QStringList{QStringLiteral("--port"), QStringLiteral("0"),
+                                       QStringLiteral("--face"), Face(), QStringLiteral("--script"),
+                                       ScriptFile()} +
+                           arguments);
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process.start();
     if (!m_process.waitForStarted(kStartTimeoutMs)) {

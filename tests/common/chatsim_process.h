@@ -8,9 +8,16 @@
 #include <gtest/gtest.h>
 
 // The simulator program, started for a test program and stopped with it: found in the build
-// folder CTest names (MENSORA_BUILD_DIR), listening on a free loopback port.
+// folder CTest names (MENSORA_BUILD_DIR), listening on a free loopback port. Its face comes
+// from MENSORA_TEST_FACE: unset or "own" for the simulator's own script, "wpp" for the
+// library stand-in driven by the real-service script, so one suite runs against both.
 class ChatSimProcess final {
 public:
+    // "own" or "wpp".
+    static QString Face();
+    // The injected script of the face, as a file.
+    static QString ScriptFile();
+
     ChatSimProcess() = default;
     ~ChatSimProcess();
     ChatSimProcess(const ChatSimProcess&) = delete;

@@ -5,6 +5,7 @@
 #include "provisioning/config_cef.h"
 #include "provisioning/ini_file.h"
 #include "support/languages.h"
+#include "tests/common/chatsim_process.h"
 #include "tests/common/wait.h"
 #include <QWidget> // config_cef.h returns a QPointer<QWidget>
 
@@ -36,8 +37,8 @@ void EngineRuntimeEnvironment::SetUp() {
     ASSERT_TRUE(m_home.isValid());
     g_home = m_home.path();
     qputenv("MENSORA_HOME", g_home.toUtf8());
-    ASSERT_TRUE(QFile::copy(QStringLiteral(MENSORA_SOURCE_DIR "/sim/www/js.abr"),
-                            g_home + QStringLiteral("/js.abr")));
+    ASSERT_TRUE(QFile::copy(ChatSimProcess::ScriptFile(), g_home + QStringLiteral("/js.abr")))
+        << ChatSimProcess::ScriptFile().toStdString();
     if (const QString page = m_page ? m_page() : QString(); !page.isEmpty()) {
         TIniFile ini(g_home + QStringLiteral("/ConfZAvoziz.ini"));
         ini.WriteString(QStringLiteral("Servico"), QStringLiteral("Pagina"), page);

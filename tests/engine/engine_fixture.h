@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 // The browser runtime object for a whole test program: a home folder of its own (settings,
-// the simulator's js.abr as the injected script, the engine log switched on), Portuguese texts.
+// the script of the simulator's face as the injected script, the engine log switched on), Portuguese texts.
 // page: gives the chat page address written to the settings before the runtime starts (empty:
 // the default one); asked for when the environment is set up.
 class EngineRuntimeEnvironment final : public ::testing::Environment {

@@ -251,10 +251,14 @@ TEST_F(ZAvozizE2e, LoginInThePageThenEveryKindOfTraffic) {
         200);
     EXPECT_TRUE(WaitUntil([&] { return unreadBody == u"Bom dia!"; }, kAnswerMs));
 
-    // A low battery.
+    // A low battery. The real service no longer reports the phone's battery, and its script
+    // says so as an error rather than leaving the question unanswered.
     ASSERT_EQ(Sim().Post(QStringLiteral("/control/battery"), {{QStringLiteral("level"), 25}}).status, 200);
     engine->GetBatteryStatus();
-    EXPECT_TRUE(WaitEvent(QStringLiteral("OnLowBattery 25")));
+    if (ChatSimProcess::Face() == u"wpp")
+        EXPECT_TRUE(WaitEvent(QStringLiteral("OnErroAndWarning getBatteryLevel: ")));
+    else
+        EXPECT_TRUE(WaitEvent(QStringLiteral("OnLowBattery 25")));
 
     // The connection is lost: the engine disconnects by itself.
     events.clear();

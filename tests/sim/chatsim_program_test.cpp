@@ -79,6 +79,8 @@ TEST_F(ChatsimProgram, RefusesBadCommandLinesWithAMessage) {
         {QStringLiteral("--auto-pair"), QStringLiteral("-3")},
         {QStringLiteral("--accounts"), m_dir.filePath(QStringLiteral("missing.txt"))},
         {QStringLiteral("--accounts"), badAccounts},
+        {QStringLiteral("--face"), QStringLiteral("web")},
+        {QStringLiteral("--script"), m_dir.filePath(QStringLiteral("missing.abr"))},
     };
     for (const auto& args : cases) {
         EXPECT_EQ(RunToEnd(args), 2) << args.join(QLatin1Char(' ')).toStdString();
@@ -87,6 +89,6 @@ TEST_F(ChatsimProgram, RefusesBadCommandLinesWithAMessage) {
     }
     EXPECT_EQ(RunToEnd({QStringLiteral("--help")}), 0);
     const QByteArray help = m_process.readAllStandardOutput();
-    for (const char* option : {"--port", "--auto-pair", "--accounts"})
+    for (const char* option : {"--port", "--auto-pair", "--accounts", "--face", "--script"})
         EXPECT_TRUE(help.contains(option)) << option;
 }

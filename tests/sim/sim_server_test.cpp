@@ -3,9 +3,11 @@
 #include "tests/common/wait.h"
 #include "tests/sim/http_client.h"
 
+#include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using chatsim::SimServer;
@@ -184,4 +186,47 @@ TEST(SimServerAutoPair, PairsOnItsOwnAfterTheFirstCodeIsShown) {
     EXPECT_FALSE(server.state().isPaired());
     EXPECT_EQ(HttpGet(server.baseUrl().resolved(QUrl(QStringLiteral("/api/qr")))).status, 200);
     EXPECT_TRUE(WaitUntil([&] { return server.state().isPaired(); }, 10000));
+}
+
+// The wpp face loads the library stand-in before the page's own code and serves the script it
+// was given; without one it has no script, and the own face serves no stand-in.
+TEST(SimServerFaces, PageAndScriptFollowTheFace) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile adapter(dir.filePath(QStringLiteral("adapter.abr")));
+    ASSERT_TRUE(adapter.open(QIODevice::WriteOnly));
+    adapter.write("//adapter\n");
+    adapter.close();
+    struct Case {
+        SimServer::Face face;
+        QString scriptFile;
+        bool standIn;
+        int scriptStatus;
+        QByteArray scriptStart;
+    };
+    const Case cases[] = {
+        {SimServer::Face::Own, QString(), false, 200, "//Version_JS;"},
+        {SimServer::Face::Wpp, QString(), true, 404, QByteArray()},
+        {SimServer::Face::Wpp, adapter.fileName(), true, 200, "//adapter"},
+    };
+    for (const Case& c : cases) {
+        SimServer::Options options;
+        options.face = c.face;
+        options.scriptFile = c.scriptFile;
+        SimServer server(options);
+        ASSERT_NE(server.listen(), 0);
+        const auto get = [&](const char* path) {
+            return HttpGet(server.baseUrl().resolved(QUrl(QLatin1String(path))));
+        };
+        const QByteArray page = get("/").body;
+        EXPECT_TRUE(page.contains("<script src=\"/page.js\">"));
+        EXPECT_EQ(page.contains("<script src=\"/wpp/wpp.js\">"), c.standIn);
+        if (c.standIn) {
+            EXPECT_LT(page.indexOf("/wpp/wpp.js"), page.indexOf("/page.js"));
+        }
+        EXPECT_EQ(get("/wpp/wpp.js").status, c.standIn ? 200 : 404);
+        const HttpReply script = get("/js.abr");
+        EXPECT_EQ(script.status, c.scriptStatus);
+        EXPECT_TRUE(script.body.startsWith(c.scriptStart)) << script.body.left(40).toStdString();
+    }
 }
