@@ -5,6 +5,7 @@
 #include "app/zavoziz_monitor_engine.h"
 #include "provisioning/config_cef.h"
 #include "provisioning/program_dir.h"
+#include "support/languages.h"
 
 #include <QApplication>
 #include <QDir>
@@ -161,6 +162,8 @@ int main(int argc, char** argv) {
         return TellAlreadyRunning(argv, dataDir);
     int status = 0;
     try {
+        // Start-up errors are told from the catalogue, which no engine has filled yet.
+        TTranslatorInject().SetTranslator(TL_Portugues_BR);
         CreateGlobalCEFApp();
         if (GlobalCEFApp->StartMainProcess())
             status = RunMonitor(argv, line.params, instance);

@@ -32,6 +32,9 @@ public:
     virtual void deleteConversation(const QString& PNumberPhone) = 0;
     // Asks for confirmation when PWarning is set; false when the operator declined.
     virtual bool ShutDown(bool PWarning) = 0;
+    // The browser's network settings dialog, also when no console exists; false when applying
+    // or storing failed.
+    virtual bool ConfigureNetWork() = 0;
 
     std::function<void()> OnConnected;
     std::function<void(const QString& PError, const QString& PInfoAdc)> OnErroAndWarning;

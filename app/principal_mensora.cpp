@@ -948,6 +948,7 @@ void TForm_Mensora::CreateTray() {
     PopupMenu1->addSeparator()->setObjectName(QStringLiteral("N1"));
     addItem("Refazerloginwhatsap1", QStringLiteral("Login whatsap"),
             &TForm_Mensora::Refazerloginwhatsap1Click);
+    addItem("ConfiguracaoLAN1", QStringLiteral("Configuração de LAN"), &TForm_Mensora::ConfiguracaoLAN1Click);
     PopupMenu1->addSeparator()->setObjectName(QStringLiteral("N2"));
     addItem("pmnuiExit", QStringLiteral("Finalizar"), &TForm_Mensora::Button1Click);
 
@@ -996,6 +997,11 @@ void TForm_Mensora::Chatdeconversas1Click() {
 void TForm_Mensora::Refazerloginwhatsap1Click() {
     iniciaChatboot();
     OpenLogin();
+}
+
+void TForm_Mensora::ConfiguracaoLAN1Click() {
+    if (!Inject1->ConfigureNetWork())
+        qCWarning(lcMonitor) << "network settings not applied or not stored";
 }
 
 void TForm_Mensora::GestorInteracao(TBotConversa*) {

@@ -71,6 +71,7 @@ public:
     void ApplicationEvents1Minimize();
     void Chatdeconversas1Click();
     void Refazerloginwhatsap1Click();
+    void ConfiguracaoLAN1Click();
     void Inject1Connected();
     void GestorInteracao(TBotConversa* Conversa);
     void Inject1LoginLost();

@@ -314,6 +314,7 @@ public:
         m_inner->deleteConversation(PNumberPhone);
     }
     bool ShutDown(bool PWarning) override { return m_inner->ShutDown(PWarning); }
+    bool ConfigureNetWork() override { return m_inner->ConfigureNetWork(); }
 
     qint64 checkNs = 0;
     qint64 monitorNs = 0;

@@ -5,8 +5,8 @@
 #include "console/qrcode.h"
 #include "console/window_fit.h"
 #include "provisioning/config_cef.h"
+#include "provisioning/network_settings.h"
 #include "support/diversos.h"
-#include "support/frm_config_network.h"
 #include "support/languages.h"
 #include "support/zavoziz_error.h"
 
@@ -518,64 +518,13 @@ void TFrmConsole::OnTimerMonitoring() {
 // ---- Network settings ---------------------------------------------------------------------
 
 bool TFrmConsole::ConfigureNetWork() {
-    const TBrowserNetworkSettings current = Chromium1->NetworkSettings();
-    TFrmConfigNetWork dialog;
-    TNetWorkDialogValues shown;
-    shown.ProxyType = current.ProxyType;
-    shown.ProxyScheme = current.ProxyScheme == psSOCKS4 ? 1 : current.ProxyScheme == psSOCKS5 ? 2 : 0;
-    shown.ProxyServer = current.ProxyServer;
-    shown.ProxyPort = QString::number(current.ProxyPort);
-    shown.ProxyUsername = current.ProxyUsername;
-    shown.ProxyPassword = current.ProxyPassword;
-    shown.ProxyScriptURL = current.ProxyScriptURL;
-    shown.ProxyByPassList = current.ProxyByPassList;
-    shown.CustomHeaderName = current.CustomHeaderName;
-    shown.CustomHeaderValue = current.CustomHeaderValue;
-    shown.MaxConnectionsPerProxy = current.MaxConnectionsPerProxy;
-    dialog.SetValues(shown);
-    if (dialog.exec() != QDialog::Accepted)
+    const std::optional<TBrowserNetworkSettings> edited = AskNetworkSettings(Chromium1->NetworkSettings());
+    if (!edited)
         return true;
-
-    const TNetWorkDialogValues edited = dialog.Values();
-    TBrowserNetworkSettings settings = current;
-    settings.ProxyType = edited.ProxyType;
-    settings.ProxyServer = edited.ProxyServer;
-    bool portRead = false;
-    settings.ProxyPort = edited.ProxyPort.toInt(&portRead);
-    if (!portRead) {
-        // The proxy type and server are taken already; nothing else is.
-        Chromium1->SetNetworkSettings(settings);
-        throw EZAvozizError(QStringLiteral("'%1' is not a valid integer value").arg(edited.ProxyPort));
-    }
-    settings.ProxyUsername = edited.ProxyUsername;
-    settings.ProxyPassword = edited.ProxyPassword;
-    settings.ProxyScriptURL = edited.ProxyScriptURL;
-    settings.ProxyByPassList = edited.ProxyByPassList;
-    settings.CustomHeaderName = edited.CustomHeaderName;
-    settings.CustomHeaderValue = edited.CustomHeaderValue;
-    settings.MaxConnectionsPerProxy = edited.MaxConnectionsPerProxy;
-    settings.ProxyScheme = edited.ProxyScheme == 1 ? psSOCKS4 : edited.ProxyScheme == 2 ? psSOCKS5 : psHTTP;
-    Chromium1->SetNetworkSettings(settings);
-
+    Chromium1->SetNetworkSettings(*edited);
     try {
         Chromium1->UpdatePreferences();
-        TIniFile* ini = GlobalCEFApp ? GlobalCEFApp->IniFIle() : nullptr;
-        if (!ini)
-            throw EZAvozizError(QStringLiteral("settings file not open"));
-        const TBrowserNetworkSettings applied = Chromium1->NetworkSettings();
-        const QString section = QStringLiteral("Config NetWork");
-        ini->WriteInteger(section, QStringLiteral("ProxyType"), applied.ProxyType);
-        ini->WriteString(section, QStringLiteral("ProxyServer"), applied.ProxyServer);
-        ini->WriteString(section, QStringLiteral("ProxyPort"), QString::number(applied.ProxyPort));
-        ini->WriteString(section, QStringLiteral("ProxyUsername"), applied.ProxyUsername);
-        ini->WriteString(section, QStringLiteral("ProxyPassword"), applied.ProxyPassword);
-        ini->WriteString(section, QStringLiteral("ProxyScriptURL"), applied.ProxyScriptURL);
-        ini->WriteString(section, QStringLiteral("ProxyByPassList"), applied.ProxyByPassList);
-        ini->WriteString(section, QStringLiteral("CustomHeaderName"), applied.CustomHeaderName);
-        ini->WriteString(section, QStringLiteral("CustomHeaderValue"), applied.CustomHeaderValue);
-        ini->WriteInteger(section, QStringLiteral("MaxConnectionsPerProxy"), applied.MaxConnectionsPerProxy);
-        ini->WriteInteger(section, QStringLiteral("ProxyScheme"), edited.ProxyScheme);
-        if (!ini->UpdateFile())
+        if (!StoreNetworkSettings(*edited))
             throw EZAvozizError(QStringLiteral("settings file not written"));
         ReloaderWeb();
     } catch (const std::exception& error) {

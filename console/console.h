@@ -83,7 +83,8 @@ public:
     // Runs the script at once without any check.
     void ExecuteJSDir(const QString& PScript, const QString& Purl = QStringLiteral("about:blank"),
                       int pStartline = 0);
-    // Edits the browser's proxy and custom header; false when applying or storing failed.
+    // Edits the browser's proxy (in force from the next start) and custom header (at once);
+    // false when applying or storing failed.
     bool ConfigureNetWork();
     void ReleaseConnection();
     void SendNotificationCenterDirect(TTypeHeader PValor, TJsonRecord* PSender = nullptr) override;

@@ -88,7 +88,8 @@ bool ZAvozizJS::UpdateNow() {
         return false;
     const QScopedValueRollback updating(FUpdating, true);
     bool loaded = false;
-    if (!FAutoUpdate) {
+    // Without a download address the operator's file is the one source.
+    if (!FAutoUpdate || (!FDesigning && FJSURL.isEmpty())) {
         loaded = AtualizarInternamente(Tup_Local);
     } else if (GlobalCEFApp && !GlobalCEFApp->PathJsOverdue() && QFileInfo::exists(GlobalCEFApp->PathJs())) {
         loaded = AtualizarInternamente(Tup_Local);
@@ -104,6 +105,10 @@ bool ZAvozizJS::AtualizarInternamente(TFormaUpdate PSource) {
     QString path = pathJs;
     if (PSource == Tup_Web)
         path = FDesigning ? PegarLocalJS_Designer() : PegarLocalJS_Web();
+    // A web load that brought nothing must not put the copy held in memory over the file on
+    // disk, which may be newer: the local load that follows reads that file.
+    if (path.isEmpty() && QFileInfo::exists(pathJs))
+        return false;
 
     if (!path.isEmpty() && QFileInfo(path).isFile()) {
         FJSScript = ReadLines(path);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "provisioning/browser.h"
+
 #include <QLoggingCategory>
 #include <QString>
 #include <QStringList>
@@ -45,6 +47,11 @@ public:
     // The command-line switches these settings give Chromium.
     QStringList ChromiumFlags() const;
 
+    // The proxy the runtime starts with (accepted settings only); in force until the program
+    // ends, as Chromium reads it once.
+    TBrowserNetworkSettings NetworkSettings() const { return m_network; }
+    void SetNetworkSettings(const TBrowserNetworkSettings& value) { m_network = value; }
+
     // Hands the settings to Qt WebEngine (environment read when its first object is created)
     // and checks that its helper executable is there. True when the runtime can start.
     virtual bool StartMainProcess();
@@ -69,6 +76,7 @@ private:
     int m_logSeverity = 0;
     bool m_enableGPU = true;
     QString m_disableFeatures;
+    TBrowserNetworkSettings m_network;
     bool m_initialized = false;
     std::unique_ptr<QWebEngineProfile> m_profile;
 };

@@ -264,6 +264,16 @@ TEST_F(StartupTest, TrayItemsOpenTheLoginWindow) {
     }
 }
 
+// The network dialog is reachable from the tray, also while dispatching is off.
+TEST_F(StartupTest, TrayItemOpensTheNetworkSettings) {
+    for (const char* enabled : {"1", "0"}) {
+        WriteIni(QStringLiteral("UTILIZAWHATSAP"), QLatin1String(enabled));
+        Create(true);
+        TrayItem("ConfiguracaoLAN1")->trigger();
+        EXPECT_EQ(engine->networkDialogs, 1) << enabled;
+    }
+}
+
 // The dispatch switch acts at once both ways and is saved; a batch stops between notices
 // when it is switched off.
 TEST_F(StartupTest, DispatchSwitchActsAtOnceAndIsSaved) {
