@@ -247,7 +247,7 @@ void TForm_Mensora::FormCreate() {
     ui->lbversao->setText(QStringLiteral("Versão ") + VersaoExe() +
                           (_INTERNO ? QStringLiteral(" MODO TESTE INTERNO") : QString()));
 
-    TIniFile ini(ProgramDirectory() + QStringLiteral("ERP.INI"));
+    TIniFile ini(SettingsDirectory() + QStringLiteral("ERP.INI"));
     ui->ckdisparos->setChecked(ini.ReadBool(kIniSection, QStringLiteral("UTILIZAWHATSAP"), false));
     ui->CheckBox1->setChecked(ini.ReadBool(kIniSection, QStringLiteral("NAOAPAGAMENSAGENS"), false));
     AplicarIntervalo(ini.ReadString(kIniSection, QStringLiteral("INTERVALODISPARO"), QStringLiteral("60")));
@@ -304,7 +304,7 @@ void TForm_Mensora::OpenLogin() {
 }
 
 void TForm_Mensora::SaveSettings() {
-    TIniFile ini(ProgramDirectory() + QStringLiteral("ERP.INI"));
+    TIniFile ini(SettingsDirectory() + QStringLiteral("ERP.INI"));
     ini.WriteBool(kIniSection, QStringLiteral("UTILIZAWHATSAP"), ui->ckdisparos->isChecked());
     ini.WriteBool(kIniSection, QStringLiteral("NAOAPAGAMENSAGENS"), ui->CheckBox1->isChecked());
     ini.WriteString(kIniSection, QStringLiteral("INTERVALODISPARO"), ui->intervalo->text());
@@ -524,13 +524,14 @@ void TForm_Mensora::FalhaResolvida() {
 }
 
 void TForm_Mensora::RegistrarErro(const QString& message) {
-    FLog.Write(QStringLiteral("erro: ") + message);
+    FLog.Write(QStringLiteral("erro: ") + message, JournalPriority::Error);
 }
 
 void TForm_Mensora::RegistrarDesfecho(const QString& status, const QString& motivo) {
     const QString fone = TemPendente() ? Atual().fone : QString();
     FLog.Write(QStringLiteral("aviso %1 (cliente %2, fone '%3'): %4 - %5")
-                   .arg(QString::number(_cod_disparo), QString::number(_codigocliete), fone, status, motivo));
+                   .arg(QString::number(_cod_disparo), QString::number(_codigocliete), fone, status, motivo),
+               status == QLatin1String("C") ? JournalPriority::Warning : JournalPriority::Info);
 }
 
 void TForm_Mensora::EnviarResumo() {

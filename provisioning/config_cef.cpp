@@ -97,7 +97,7 @@ bool TCEFConfig::StartMainProcess() {
     FDesigning = false;
     const QString dir = ProgramDirectory();
     if (FDirINI.isEmpty())
-        FDirINI = dir;
+        FDirINI = SettingsDirectory();
     else if (!FDirINI.endsWith(QLatin1Char('/')))
         FDirINI += QLatin1Char('/');
     FIniFile = std::make_unique<TIniFile>(FDirINI + IniFileName);
