@@ -8,6 +8,7 @@
 #include "provisioning/program_dir.h"
 #include "ui_principal_mensora.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDateTime>
@@ -25,6 +26,7 @@
 #include <algorithm>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcMonitor, "mensora.monitor")
 
@@ -337,6 +339,18 @@ bool TForm_Mensora::BatchMayGoOn() const {
 }
 
 bool TForm_Mensora::Finalizar(bool PWarning) {
+    // One at a time: a request while one runs joins it. A termination signal that comes while
+    // the operator is asked dismisses the question, and the shutdown goes ahead.
+    if (m_finalizing) {
+        if (!PWarning) {
+            m_finalizeForced = true;
+            if (QWidget* question = QApplication::activeModalWidget())
+                question->close();
+        }
+        return false;
+    }
+    m_finalizing = true;
+    SetTrayActionsEnabled(false);
     SaveSettings();
     // No batch may start while the engine closes down (its waits keep the event loop running).
     const bool dispatching = timerdisparo->isActive();
@@ -348,10 +362,19 @@ bool TForm_Mensora::Finalizar(bool PWarning) {
         m_quitting = false;
         if (dispatching)
             timerdisparo->start();
+        m_finalizing = false;
+        SetTrayActionsEnabled(true);
+        if (std::exchange(m_finalizeForced, false))
+            return Finalizar(false);
         return false;
     }
-    QCoreApplication::quit();
+    // The engine quits the application once it has closed (later, when it had to wait).
     return true;
+}
+
+void TForm_Mensora::SetTrayActionsEnabled(bool enabled) {
+    for (QAction* item : PopupMenu1->actions())
+        item->setEnabled(enabled);
 }
 
 void TForm_Mensora::Button1Click() {

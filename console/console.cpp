@@ -15,8 +15,11 @@
 #include <QDesktopServices>
 #include <QElapsedTimer>
 #include <QLoggingCategory>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QUrl>
+
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcConsole, "mensora.console")
 
@@ -32,6 +35,8 @@ constexpr qint64 kBrowserCreateTimeoutMs = 15000;
 constexpr qint64 kCloseInjectTimeoutMs = 5000;
 constexpr auto kScriptUrl = "about:blank";
 constexpr auto kVersionText = "V. 4.0.3.4";
+// A close request that came inside a browser callback is tried again this much later.
+constexpr int kCallbackRetryMs = 10;
 // The console's design size; a smaller screen gets a smaller window.
 constexpr QSize kConsoleSize(1000, 605);
 
@@ -64,6 +69,14 @@ QString MemoryLine(TTextKey label, quint64 bytes) {
 }
 
 } // namespace
+
+template <class TCallback> auto TFrmConsole::Guarded(TCallback callback) {
+    return [this, callback = std::move(callback)](auto&&... args) {
+        ++FBrowserCallbackDepth;
+        const auto leave = qScopeGuard([this] { --FBrowserCallbackDepth; });
+        return callback(std::forward<decltype(args)>(args)...);
+    };
+}
 
 TFrmConsole::TFrmConsole(std::unique_ptr<TBrowser> browser)
     : QWidget(nullptr)
@@ -111,9 +124,9 @@ void TFrmConsole::FormCreate() {
     Chromium1->OnClose = [this] { return Chromium1Close(); };
     Chromium1->OnBeforeClose = [this] { Chromium1BeforeClose(); };
     Chromium1->OnSentinelClose = [this] { CEFSentinel1Close(); };
-    Chromium1->OnBeforePopup = [this](const QString& url, TWindowOpenDisposition disposition) {
+    Chromium1->OnBeforePopup = Guarded([this](const QString& url, TWindowOpenDisposition disposition) {
         return Chromium1BeforePopup(url, disposition);
-    };
+    });
     Chromium1->OnBeforeContextMenu = [] { return true; };
     Chromium1->OnBeforeDownload = [](const QString&, QString&) { return false; };
 
@@ -145,11 +158,12 @@ bool& TFrmConsole::RequestFlag(TRequestFlag flag) {
 
 // ---- Notifications and callbacks ----------------------------------------------------------
 
+// No event processing here: this runs inside the page's callbacks, and whatever an event
+// would do there (closing the browser, first of all) must wait until they have returned.
 void TFrmConsole::SendNotificationCenterDirect(TTypeHeader PValor, TJsonRecord* PSender) {
     FHeaderAtual = PValor;
     if (FOnNotificationCenter)
         FOnNotificationCenter(PValor, QString(), PSender);
-    QCoreApplication::processEvents();
 }
 
 void TFrmConsole::ReportError(const QString& where, const std::exception& error) {
@@ -157,11 +171,12 @@ void TFrmConsole::ReportError(const QString& where, const std::exception& error)
 }
 
 void TFrmConsole::AttachBrowserCallbacks() {
-    Chromium1->OnConsoleMessage = [this](const QString& message) { Chromium1ConsoleMessage(message); };
-    Chromium1->OnOpenUrlFromTab = [this](const QString& url, TWindowOpenDisposition disposition) {
+    Chromium1->OnConsoleMessage =
+        Guarded([this](const QString& message) { Chromium1ConsoleMessage(message); });
+    Chromium1->OnOpenUrlFromTab = Guarded([this](const QString& url, TWindowOpenDisposition disposition) {
         return Chromium1OpenUrlFromTab(url, disposition);
-    };
-    Chromium1->OnTitleChange = [this](const QString&) { Chromium1TitleChange(); };
+    });
+    Chromium1->OnTitleChange = Guarded([this](const QString&) { Chromium1TitleChange(); });
 }
 
 void TFrmConsole::ResetEvents() {
@@ -261,11 +276,19 @@ void TFrmConsole::changeEvent(QEvent* event) {
 }
 
 bool TFrmConsole::event(QEvent* event) {
-    if (event->type() == FrmConsole_Browser_Direto) {
+    const QEvent::Type type = event->type();
+    if ((type == FrmConsole_Browser_Direto || type == FrmConsole_Browser_Destroy) && InBrowserCallback()) {
+        // Reached from an event loop run inside one of the browser's callbacks: destroying the
+        // browser under it would crash the page, so the request waits until it has returned.
+        QTimer::singleShot(kCallbackRetryMs, this,
+                           [this, type] { QCoreApplication::postEvent(this, new QEvent(type)); });
+        return true;
+    }
+    if (type == FrmConsole_Browser_Direto) {
         RequestCloseInject();
         return true;
     }
-    if (event->type() == FrmConsole_Browser_Destroy) {
+    if (type == FrmConsole_Browser_Destroy) {
         BrowserDestroyMsg();
         return true;
     }

@@ -11,10 +11,6 @@
 
 namespace {
 
-// The construction's pause only lets the event loop run; here it would cap the fuzzer at
-// a few inputs per second.
-void NoWait(unsigned) {}
-
 // Most mutated inputs are no JSON object, and a record that decoded nothing serialises to the
 // same text every time while that serialising costs most of an input's time: it is left to
 // the inputs that decode and to the records that read the raw text themselves.
@@ -28,7 +24,6 @@ template <class Record> void Decode(const QString& text, bool serialise) {
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     static QCoreApplication app(*argc, *argv);
-    SetRecordWait(NoWait);
     return 0;
 }
 
