@@ -5,6 +5,7 @@
 #include "app/zavoziz_monitor_engine.h"
 #include "provisioning/config_cef.h"
 #include "provisioning/program_dir.h"
+#include "support/languages.h"
 
 #include <QApplication>
 #include <QDir>
@@ -35,11 +36,11 @@ const char* const kUsage =
     "  COMPANY   company code in table parametros (default 1)\n"
     "  WHATSAP, MODULE  stored, not used\n"
     "\n"
-    "Settings: ERP.INI beside the program (or in $MENSORA_HOME), section GERAL:\n"
+    "Settings: ERP.INI in the settings folder, section GERAL:\n"
     "  UTILIZAWHATSAP=1|0  NAOAPAGAMENSAGENS=1|0  INTERVALODISPARO=seconds\n"
     "Browser and chat page: ConfZAvoziz.ini in the same folder (section Servico: Pagina, Script).\n"
     "\n"
-    "One program runs per settings folder: a second start there shows the running program's\n"
+    "One program runs per data folder: a second start there shows the running program's\n"
     "window and ends. Programs in other folders (or on other machines) on the same ERP\n"
     "database and company agree through the database server: one dispatches, the others\n"
     "wait (\"em espera\") and take over when it ends.\n"
@@ -51,9 +52,16 @@ const char* const kUsage =
 
 void PrintUsage(std::FILE* to) {
     std::fputs(kUsage, to);
+    const ProgramFolders folders = ChooseProgramFolders(CurrentProgramFolderInputs());
     std::fprintf(to,
-                 "\nOperator log (what was sent or cancelled and why, errors): %s\n"
-                 "  rotated at %lld KiB, %d files kept\n",
+                 "\nFolders ($MENSORA_HOME when set; else beside the program when it may write there\n"
+                 "and is not installed; else the user's folders, $XDG_CONFIG_HOME and $XDG_DATA_HOME):\n"
+                 "  settings (ERP.INI, ConfZAvoziz.ini):                 %s\n"
+                 "  data (browser profile, js.abr, logs, send journal):  %s\n"
+                 "Operator log (what was sent or cancelled and why, errors): %s\n"
+                 "  rotated at %lld KiB, %d files kept; under systemd also in the journal\n",
+                 qPrintable(QDir::toNativeSeparators(folders.settings)),
+                 qPrintable(QDir::toNativeSeparators(folders.data)),
                  qPrintable(QDir::toNativeSeparators(OperatorLog::DefaultPath())),
                  OperatorLog::kDefaultMaxBytes / 1024, OperatorLog::kDefaultFiles);
 }
@@ -155,12 +163,19 @@ int main(int argc, char** argv) {
         break;
     }
     // Before anything touches the folder's browser profile or settings.
+    if (!MakeProgramFolders()) {
+        std::fprintf(stderr, "mensora: cannot create the folders %s and %s\n",
+                     qPrintable(SettingsDirectory()), qPrintable(ProgramDirectory()));
+        return 1;
+    }
     const QString dataDir = ProgramDirectory();
     SingleInstance instance(dataDir);
     if (instance.TryClaim() == SingleInstance::Claim::HeldByOther)
         return TellAlreadyRunning(argv, dataDir);
     int status = 0;
     try {
+        // Start-up errors are told from the catalogue, which no engine has filled yet.
+        TTranslatorInject().SetTranslator(TL_Portugues_BR);
         CreateGlobalCEFApp();
         if (GlobalCEFApp->StartMainProcess())
             status = RunMonitor(argv, line.params, instance);

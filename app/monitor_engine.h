@@ -30,8 +30,12 @@ public:
     // Whether a message with this text went to the chat since PSince (unix seconds).
     virtual void CheckSentMessage(const QString& PNumberPhone, const QString& PMessage, qint64 PSince) = 0;
     virtual void deleteConversation(const QString& PNumberPhone) = 0;
-    // Asks for confirmation when PWarning is set; false when the operator declined.
+    // Asks for confirmation when PWarning is set; false when the operator declined. Otherwise
+    // closes the engine and quits the application, at once or once a close under way has ended.
     virtual bool ShutDown(bool PWarning) = 0;
+    // The browser's network settings dialog, also when no console exists; false when applying
+    // or storing failed.
+    virtual bool ConfigureNetWork() = 0;
 
     std::function<void()> OnConnected;
     std::function<void(const QString& PError, const QString& PInfoAdc)> OnErroAndWarning;

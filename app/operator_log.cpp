@@ -11,19 +11,26 @@
 
 Q_LOGGING_CATEGORY(lcOperatorLog, "mensora.operatorlog")
 
-OperatorLog::OperatorLog(QString path, qint64 maxBytes, int files)
+OperatorLog::OperatorLog(QString path, qint64 maxBytes, int files, std::FILE* journal)
     : m_path(std::move(path))
     , m_maxBytes(maxBytes)
-    , m_files(std::max(files, 1)) {}
+    , m_files(std::max(files, 1))
+    , m_journal(journal) {}
 
 QString OperatorLog::DefaultPath() {
     return ProgramDirectory() + QStringLiteral("mensora.log");
 }
 
-void OperatorLog::Write(const QString& line) {
-    QString text = QDateTime::currentDateTime().toString(Qt::ISODate) + QLatin1Char(' ') + line;
+void OperatorLog::Write(const QString& line, JournalPriority priority) {
+    if (m_journal) {
+        // The journal stamps its own time.
+        const QByteArray entry = JournalLine(priority, line);
+        std::fwrite(entry.constData(), 1, entry.size(), m_journal);
+        std::fflush(m_journal);
+    }
     // One record per line, whatever the text carries (a database message, an ERP value).
-    text.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    const QString text =
+        QDateTime::currentDateTime().toString(Qt::ISODate) + QLatin1Char(' ') + OneLine(line);
     const QByteArray bytes = text.toUtf8() + '\n';
     const qint64 size = QFileInfo(m_path).size();
     if (size > 0 && size + bytes.size() > m_maxBytes)

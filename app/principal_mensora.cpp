@@ -8,6 +8,7 @@
 #include "provisioning/program_dir.h"
 #include "ui_principal_mensora.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDateTime>
@@ -25,6 +26,7 @@
 #include <algorithm>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcMonitor, "mensora.monitor")
 
@@ -247,7 +249,7 @@ void TForm_Mensora::FormCreate() {
     ui->lbversao->setText(QStringLiteral("Versão ") + VersaoExe() +
                           (_INTERNO ? QStringLiteral(" MODO TESTE INTERNO") : QString()));
 
-    TIniFile ini(ProgramDirectory() + QStringLiteral("ERP.INI"));
+    TIniFile ini(SettingsDirectory() + QStringLiteral("ERP.INI"));
     ui->ckdisparos->setChecked(ini.ReadBool(kIniSection, QStringLiteral("UTILIZAWHATSAP"), false));
     ui->CheckBox1->setChecked(ini.ReadBool(kIniSection, QStringLiteral("NAOAPAGAMENSAGENS"), false));
     AplicarIntervalo(ini.ReadString(kIniSection, QStringLiteral("INTERVALODISPARO"), QStringLiteral("60")));
@@ -304,7 +306,7 @@ void TForm_Mensora::OpenLogin() {
 }
 
 void TForm_Mensora::SaveSettings() {
-    TIniFile ini(ProgramDirectory() + QStringLiteral("ERP.INI"));
+    TIniFile ini(SettingsDirectory() + QStringLiteral("ERP.INI"));
     ini.WriteBool(kIniSection, QStringLiteral("UTILIZAWHATSAP"), ui->ckdisparos->isChecked());
     ini.WriteBool(kIniSection, QStringLiteral("NAOAPAGAMENSAGENS"), ui->CheckBox1->isChecked());
     ini.WriteString(kIniSection, QStringLiteral("INTERVALODISPARO"), ui->intervalo->text());
@@ -337,6 +339,18 @@ bool TForm_Mensora::BatchMayGoOn() const {
 }
 
 bool TForm_Mensora::Finalizar(bool PWarning) {
+    // One at a time: a request while one runs joins it. A termination signal that comes while
+    // the operator is asked dismisses the question, and the shutdown goes ahead.
+    if (m_finalizing) {
+        if (!PWarning) {
+            m_finalizeForced = true;
+            if (QWidget* question = QApplication::activeModalWidget())
+                question->close();
+        }
+        return false;
+    }
+    m_finalizing = true;
+    SetTrayActionsEnabled(false);
     SaveSettings();
     // No batch may start while the engine closes down (its waits keep the event loop running).
     const bool dispatching = timerdisparo->isActive();
@@ -348,10 +362,19 @@ bool TForm_Mensora::Finalizar(bool PWarning) {
         m_quitting = false;
         if (dispatching)
             timerdisparo->start();
+        m_finalizing = false;
+        SetTrayActionsEnabled(true);
+        if (std::exchange(m_finalizeForced, false))
+            return Finalizar(false);
         return false;
     }
-    QCoreApplication::quit();
+    // The engine quits the application once it has closed (later, when it had to wait).
     return true;
+}
+
+void TForm_Mensora::SetTrayActionsEnabled(bool enabled) {
+    for (QAction* item : PopupMenu1->actions())
+        item->setEnabled(enabled);
 }
 
 void TForm_Mensora::Button1Click() {
@@ -524,13 +547,14 @@ void TForm_Mensora::FalhaResolvida() {
 }
 
 void TForm_Mensora::RegistrarErro(const QString& message) {
-    FLog.Write(QStringLiteral("erro: ") + message);
+    FLog.Write(QStringLiteral("erro: ") + message, JournalPriority::Error);
 }
 
 void TForm_Mensora::RegistrarDesfecho(const QString& status, const QString& motivo) {
     const QString fone = TemPendente() ? Atual().fone : QString();
     FLog.Write(QStringLiteral("aviso %1 (cliente %2, fone '%3'): %4 - %5")
-                   .arg(QString::number(_cod_disparo), QString::number(_codigocliete), fone, status, motivo));
+                   .arg(QString::number(_cod_disparo), QString::number(_codigocliete), fone, status, motivo),
+               status == QLatin1String("C") ? JournalPriority::Warning : JournalPriority::Info);
 }
 
 void TForm_Mensora::EnviarResumo() {
@@ -948,6 +972,7 @@ void TForm_Mensora::CreateTray() {
     PopupMenu1->addSeparator()->setObjectName(QStringLiteral("N1"));
     addItem("Refazerloginwhatsap1", QStringLiteral("Login whatsap"),
             &TForm_Mensora::Refazerloginwhatsap1Click);
+    addItem("ConfiguracaoLAN1", QStringLiteral("Configuração de LAN"), &TForm_Mensora::ConfiguracaoLAN1Click);
     PopupMenu1->addSeparator()->setObjectName(QStringLiteral("N2"));
     addItem("pmnuiExit", QStringLiteral("Finalizar"), &TForm_Mensora::Button1Click);
 
@@ -996,6 +1021,11 @@ void TForm_Mensora::Chatdeconversas1Click() {
 void TForm_Mensora::Refazerloginwhatsap1Click() {
     iniciaChatboot();
     OpenLogin();
+}
+
+void TForm_Mensora::ConfiguracaoLAN1Click() {
+    if (!Inject1->ConfigureNetWork())
+        qCWarning(lcMonitor) << "network settings not applied or not stored";
 }
 
 void TForm_Mensora::GestorInteracao(TBotConversa*) {

@@ -52,7 +52,8 @@ public:
     static QString SoNumero(const QString& text);
 
     // "Finalizar": saves ERP.INI, shuts the engine down (asking first when PWarning) and quits.
-    // Returns false when the operator declined.
+    // Returns false when the operator declined, or when a shutdown already runs (the request
+    // joins it; the tray's items are off meanwhile).
     bool Finalizar(bool PWarning);
     void Button1Click();
 
@@ -71,6 +72,7 @@ public:
     void ApplicationEvents1Minimize();
     void Chatdeconversas1Click();
     void Refazerloginwhatsap1Click();
+    void ConfiguracaoLAN1Click();
     void Inject1Connected();
     void GestorInteracao(TBotConversa* Conversa);
     void Inject1LoginLost();
@@ -131,6 +133,7 @@ private:
     bool TrayAvailable() const;
     void KeepReachableWithoutTray();
     void CreateTray();
+    void SetTrayActionsEnabled(bool enabled);
     void ConectarBanco();
     void AplicarParametrosConexao();
     void AbrirPendentes();
@@ -178,6 +181,8 @@ private:
     bool m_loginLost = false;
     bool m_loginShown = false;
     bool m_quitting = false;
+    bool m_finalizing = false;
+    bool m_finalizeForced = false;
     bool m_noTrayTold = false;
     QSystemTrayIcon* TrayIcon1 = nullptr;
     QMenu* PopupMenu1 = nullptr;

@@ -7,6 +7,7 @@
 #include "engine/config.h"
 #include "engine/zavoziz.h"
 #include "provisioning/inject_js.h"
+#include "provisioning/network_settings.h"
 
 TZAvozizMonitorEngine::TZAvozizMonitorEngine()
     : Inject1(std::make_unique<ZAvoziz>()) {
@@ -100,6 +101,15 @@ void TZAvozizMonitorEngine::CheckSentMessage(const QString& PNumberPhone, const 
 
 void TZAvozizMonitorEngine::deleteConversation(const QString& PNumberPhone) {
     Inject1->deleteConversation(PNumberPhone);
+}
+
+// Without a console the settings are only stored: the proxy takes effect at the next start
+// anyway, and the next console's page starts with the header.
+bool TZAvozizMonitorEngine::ConfigureNetWork() {
+    if (TFrmConsole* console = FrmConsole)
+        return console->ConfigureNetWork();
+    const std::optional<TBrowserNetworkSettings> edited = AskNetworkSettings(StoredNetworkSettings());
+    return !edited || StoreNetworkSettings(*edited);
 }
 
 bool TZAvozizMonitorEngine::ShutDown(bool PWarning) {

@@ -27,6 +27,7 @@ public:
     void CheckSentMessage(const QString& PNumberPhone, const QString& PMessage, qint64 PSince) override;
     void deleteConversation(const QString& PNumberPhone) override;
     bool ShutDown(bool PWarning) override;
+    bool ConfigureNetWork() override;
 
 private:
     void RaiseLoginLost();

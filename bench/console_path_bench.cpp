@@ -1,16 +1,12 @@
 // The console path: page console lines of a realistic mix (number checks, unread lists, group
 // lists, plain script notes and empty answers) through the filter, the envelope and payload
-// decoding and the engine's dispatch to its events. BM_ConsolePath measures the work alone
-// (the records' fixed 10 ms pause switched off); BM_ConsolePathWithPauses runs the path as the
-// program does and reports in wait_share the part of its time spent in those fixed pauses.
+// decoding and the engine's dispatch to its events.
 
 #include "console/console_protocol.h"
 #include "engine/zavoziz.h"
 #include "provisioning/config_cef.h"
-#include "support/diversos.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -116,16 +112,6 @@ struct EngineUnderTest {
 // Events a batch must raise: one per decoded answer.
 constexpr qint64 kEventsPerBatch = 10 + 5 + 2;
 
-void NoWait(unsigned) {}
-
-qint64 g_waitedNs = 0;
-void MeasuredWait(unsigned milliseconds) {
-    QElapsedTimer clock;
-    clock.start();
-    SleepNoFreeze(milliseconds);
-    g_waitedNs += clock.nsecsElapsed();
-}
-
 void Report(benchmark::State& state, const EngineUnderTest& path) {
     state.SetItemsProcessed(state.iterations() * Lines().size());
     if (path.events != state.iterations() * kEventsPerBatch)
@@ -134,33 +120,15 @@ void Report(benchmark::State& state, const EngineUnderTest& path) {
 
 void BM_ConsolePath(benchmark::State& state) {
     EngineUnderTest path;
-    SetRecordWait(NoWait);
     for (auto _ : state)
         path.RunBatch();
-    SetRecordWait(nullptr);
     Report(state, path);
 }
 BENCHMARK(BM_ConsolePath)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-void BM_ConsolePathWithPauses(benchmark::State& state) {
-    EngineUnderTest path;
-    SetRecordWait(MeasuredWait);
-    g_waitedNs = 0;
-    QElapsedTimer clock;
-    clock.start();
-    for (auto _ : state)
-        path.RunBatch();
-    const qint64 totalNs = clock.nsecsElapsed();
-    SetRecordWait(nullptr);
-    Report(state, path);
-    state.counters["wait_share"] = totalNs > 0 ? double(g_waitedNs) / double(totalNs) : 0.0;
-}
-BENCHMARK(BM_ConsolePathWithPauses)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-
 } // namespace
 
 int main(int argc, char** argv) {
-    // The record pauses and the notifications run the event loop.
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

@@ -1,7 +1,7 @@
 // The whole dispatch path: notices queued in MariaDB, read by the monitor, checked and sent
 // by the engine through the chat page in Qt WebEngine, received by the simulator. Runs with
-// INTERVALODISPARO=0 and the engine's AutoDelay 0, so nothing but the path's own work and
-// fixed pauses sets the pace. An iteration is one batch: the tick that sends it and the idle
+// INTERVALODISPARO=0 and the engine's AutoDelay 0, so nothing but the path's own work sets
+// the pace. An iteration is one batch: the tick that sends it and the idle
 // tick that sends the summary to the company's number, until the simulator has every message.
 //
 // Run (needs the throwaway MariaDB and a session bus, as the tests do):
@@ -12,9 +12,7 @@
 // Counters: notices/s end to end; check_ms, the mean time from the number check's request to
 // its answer reaching the monitor (engine, page, simulator, console line, decoding);
 // monitor_ms, the mean time the monitor spends on an answer (send request, database updates);
-// update_ms, one such database update alone;
-// wait_ms, the records' fixed pauses per notice (their wall time, nested ones counted once);
-// records, the records decoded per notice.
+// update_ms, one such database update alone.
 
 #include "app/principal_mensora.h"
 #include "app/zavoziz_monitor_engine.h"
@@ -283,14 +281,6 @@ public:
                 OnNewGetNumber(answer);
             monitorNs += handling.nsecsElapsed();
         };
-        m_inner->OnSendConfirmation = [this](const TResponseSendConfirmation& answer) {
-            if (OnSendConfirmation)
-                OnSendConfirmation(answer);
-        };
-        m_inner->OnSentMessageCheck = [this](const TResponseSentMessageCheck& answer) {
-            if (OnSentMessageCheck)
-                OnSentMessageCheck(answer);
-        };
     }
 
     bool FormQrCodeShowing() const override { return m_inner->FormQrCodeShowing(); }
@@ -314,6 +304,7 @@ public:
         m_inner->deleteConversation(PNumberPhone);
     }
     bool ShutDown(bool PWarning) override { return m_inner->ShutDown(PWarning); }
+    bool ConfigureNetWork() override { return m_inner->ConfigureNetWork(); }
 
     qint64 checkNs = 0;
     qint64 monitorNs = 0;
@@ -322,26 +313,6 @@ public:
 private:
     std::unique_ptr<TZAvozizMonitorEngine> m_inner;
     QElapsedTimer m_check;
-};
-
-// The records' fixed pause, counted and timed; skipped only to show what it costs.
-struct RecordWaits {
-    static inline bool keep = true;
-    static inline int depth = 0;
-    static inline int count = 0;
-    static inline qint64 wallNs = 0;
-
-    static void Wait(unsigned milliseconds) {
-        ++count;
-        if (!keep)
-            return;
-        QElapsedTimer clock;
-        clock.start();
-        ++depth;
-        SleepNoFreeze(milliseconds);
-        if (--depth == 0)
-            wallNs += clock.nsecsElapsed();
-    }
 };
 
 // Lets through the dispatch timer's ticks a batch needs (the batch and the idle tick that
@@ -442,17 +413,12 @@ struct Rig {
 
 Rig* g_rig = nullptr;
 
-// Arguments: notices per batch; whether the records keep their fixed pause (1, as the
-// program runs) or skip it (0, to show the bound it sets).
+// Argument: notices per batch.
 void BM_DispatchBatch(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
-    RecordWaits::keep = state.range(1) != 0;
     Rig& rig = *g_rig;
     const auto checks0 = rig.engine->checks;
     const auto checkNs0 = rig.engine->checkNs, monitorNs0 = rig.engine->monitorNs;
-    const auto waits0 = RecordWaits::count;
-    const auto waitNs0 = RecordWaits::wallNs;
-    int notices = 0;
     for (auto _ : state) {
         double seconds = 0;
         QString error;
@@ -462,22 +428,17 @@ void BM_DispatchBatch(benchmark::State& state) {
             return;
         }
         state.SetIterationTime(seconds);
-        notices += count;
     }
-    RecordWaits::keep = true;
     const double checks = std::max(1, rig.engine->checks - checks0);
     state.counters["notices/s"] = benchmark::Counter(count, benchmark::Counter::kIsIterationInvariantRate);
     state.counters["check_ms"] = (rig.engine->checkNs - checkNs0) / 1e6 / checks;
     state.counters["monitor_ms"] = (rig.engine->monitorNs - monitorNs0) / 1e6 / checks;
-    state.counters["wait_ms"] = (RecordWaits::wallNs - waitNs0) / 1e6 / std::max(1, notices);
     state.counters["update_ms"] = rig.db->UpdateMs();
-    state.counters["records"] = double(RecordWaits::count - waits0) / std::max(1, notices);
 }
 BENCHMARK(BM_DispatchBatch)
-    ->ArgNames({"notices", "pauses"})
-    ->Args({kBatch, 1})
-    ->Args({5, 1})
-    ->Args({kBatch, 0})
+    ->ArgNames({"notices"})
+    ->Args({kBatch})
+    ->Args({5})
     ->Iterations(4)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
@@ -495,14 +456,11 @@ void WriteSettings(const QString& home, const QUrl& sim) {
         Fail(u"cannot write the settings in "_s + home);
 }
 
-// Counts the records' pauses while the application runs and frees the browser runtime
-// before the application object goes (its profile must not outlive it).
+// Frees the browser runtime before the application object goes (its profile must not outlive
+// it).
 struct RuntimeGuard {
-    RuntimeGuard() { SetRecordWait(&RecordWaits::Wait); }
-    ~RuntimeGuard() {
-        SetRecordWait(nullptr);
-        DestroyGlobalCEFApp();
-    }
+    RuntimeGuard() = default;
+    ~RuntimeGuard() { DestroyGlobalCEFApp(); }
     RuntimeGuard(const RuntimeGuard&) = delete;
     RuntimeGuard& operator=(const RuntimeGuard&) = delete;
 };

@@ -1,6 +1,5 @@
 // Decoding a large chat list (about 10 MB) into records, beside the bare JSON parse of the
-// same text. The record construction's fixed 10 ms pause is switched off for the decode
-// measurements and measured on its own in BM_DecodeChatListWithPause.
+// same text.
 
 #include "console/classes.h"
 
@@ -22,8 +21,8 @@ QJsonObject Sender(int chat) {
         {"isMyContact"_L1, chat % 2 == 0},
         {"isWAContact"_L1, true},
         {"labels"_L1, QJsonArray{u"cliente"_s}},
-        {"profilePicThumbObj"_L1,
-         QJsonObject{{"eurl"_L1, u"https://pps.example/v/t61/%1.jpg"_s.arg(chat)}, {"tag"_L1, u"1699%1"_s.arg(chat)}}},
+        {"profilePicThumbObj"_L1, QJsonObject{{"eurl"_L1, u"https://pps.example/v/t61/%1.jpg"_s.arg(chat)},
+                                              {"tag"_L1, u"1699%1"_s.arg(chat)}}},
     };
 }
 
@@ -39,7 +38,8 @@ QJsonObject MediaData(int message) {
         {"aspectRatio"_L1, 0.75},
         {"animationDuration"_L1, 0},
         {"_swStreamingSupported"_L1, false},
-        {"preview"_L1, QJsonObject{{"_retainCount"_L1, 1}, {"released"_L1, false}, {"body"_L1, u"/9j/4AAQSkZJRgABAQ"_s}}},
+        {"preview"_L1,
+         QJsonObject{{"_retainCount"_L1, 1}, {"released"_L1, false}, {"body"_L1, u"/9j/4AAQSkZJRgABAQ"_s}}},
     };
 }
 
@@ -47,7 +47,8 @@ QJsonObject Message(int chat, int message) {
     const QString from = u"55119%1@c.us"_s.arg(chat, 8, 10, QChar(u'0'));
     return QJsonObject{
         {"id"_L1, u"false_%1_3EB0%2"_s.arg(from).arg(message * 7919 + chat, 12, 16, QChar(u'0'))},
-        {"body"_L1, u"Olá! Seu pedido número %1 foi enviado e chega em até 3 dias úteis."_s.arg(message + chat)},
+        {"body"_L1,
+         u"Olá! Seu pedido número %1 foi enviado e chega em até 3 dias úteis."_s.arg(message + chat)},
         {"type"_L1, message % 3 == 0 ? u"image"_s : u"chat"_s},
         {"t"_L1, 1700000000 + message * 60},
         {"notifyName"_L1, u"Contato %1"_s.arg(chat)},
@@ -81,8 +82,10 @@ QJsonObject Chat(int chat, int messages) {
     return QJsonObject{
         {"id"_L1, id},
         {"pendingMsgs"_L1, false},
-        {"lastReceivedKey"_L1,
-         QJsonObject{{"fromMe"_L1, false}, {"remote"_L1, id}, {"id"_L1, u"3EB0%1"_s.arg(chat)}, {"_serialized"_L1, id}}},
+        {"lastReceivedKey"_L1, QJsonObject{{"fromMe"_L1, false},
+                                           {"remote"_L1, id},
+                                           {"id"_L1, u"3EB0%1"_s.arg(chat)},
+                                           {"_serialized"_L1, id}}},
         {"t"_L1, 1700000000 + chat},
         {"unreadCount"_L1, chat % 4},
         {"archive"_L1, false},
@@ -109,8 +112,6 @@ const QString& ChatListText() {
     return text;
 }
 
-void NoWait(unsigned) {}
-
 void SetBytes(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * ChatListText().toUtf8().size());
     state.counters["MB"] = double(ChatListText().toUtf8().size()) / 1e6;
@@ -128,32 +129,19 @@ BENCHMARK(BM_BareJsonParse)->Unit(benchmark::kMillisecond);
 
 void BM_DecodeChatList(benchmark::State& state) {
     const QString& text = ChatListText();
-    SetRecordWait(NoWait);
     for (auto _ : state) {
         const TChatList list(text);
         benchmark::DoNotOptimize(list.result().size());
     }
-    SetRecordWait(nullptr);
     if (TChatList(text).result().size() != 1400)
         state.SkipWithError("the chat list did not decode");
     SetBytes(state);
 }
 BENCHMARK(BM_DecodeChatList)->Unit(benchmark::kMillisecond);
 
-void BM_DecodeChatListWithPause(benchmark::State& state) {
-    const QString& text = ChatListText();
-    for (auto _ : state) {
-        const TChatList list(text);
-        benchmark::DoNotOptimize(list.result().size());
-    }
-    SetBytes(state);
-}
-BENCHMARK(BM_DecodeChatListWithPause)->Unit(benchmark::kMillisecond);
-
 } // namespace
 
 int main(int argc, char** argv) {
-    // The construction's pause runs the event loop.
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

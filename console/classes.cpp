@@ -98,6 +98,12 @@ TResponseSentMessageCheck::TResponseSentMessageCheck(const QString& pAJsonString
     Construct(ResultObjectText(pAJsonString), PJsonOption);
 }
 
+MENSORA_DEFINE_RECORD_INFO(TResponseScriptError, TClassPadrao, MENSORA_FIELDS_TResponseScriptError)
+
+TResponseScriptError::TResponseScriptError(const QString& pAJsonString, TJsonOptions PJsonOption) {
+    Construct(ResultObjectText(pAJsonString), PJsonOption);
+}
+
 MENSORA_DEFINE_RECORD_INFO(TGetMeClass, TClassPadrao, MENSORA_FIELDS_TGetMeClass)
 
 TGetMeClass::TGetMeClass(const QString& pAJsonString, TJsonOptions /*PJsonOption*/)

@@ -155,6 +155,22 @@ public:
                                        TJsonOptions PJsonOption = JsonOptionClassPadrao);
 };
 
+#define MENSORA_FIELDS_TResponseScriptError(X)                                                               \
+    X(QString, Fcommand, command)                                                                            \
+    X(QString, Fid, id)                                                                                      \
+    X(QString, Ferror, error)
+
+// Something the page cannot do (a feature the chat service dropped): which command, about which
+// chat or group (may be empty), and why.
+class TResponseScriptError : public TClassPadrao {
+    MENSORA_RECORD(MENSORA_FIELDS_TResponseScriptError)
+public:
+    TResponseScriptError() = default;
+    // pAJsonString: the whole console line.
+    explicit TResponseScriptError(const QString& pAJsonString,
+                                  TJsonOptions PJsonOption = JsonOptionClassPadrao);
+};
+
 #define MENSORA_FIELDS_TReturnIncomingCall(X) X(QString, FContact, Contact)
 
 // Contact is the text of the top-level member "result"; empty when there is none.

@@ -5,8 +5,8 @@
 #include "console/qrcode.h"
 #include "console/window_fit.h"
 #include "provisioning/config_cef.h"
+#include "provisioning/network_settings.h"
 #include "support/diversos.h"
-#include "support/frm_config_network.h"
 #include "support/languages.h"
 #include "support/zavoziz_error.h"
 
@@ -15,8 +15,11 @@
 #include <QDesktopServices>
 #include <QElapsedTimer>
 #include <QLoggingCategory>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QUrl>
+
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcConsole, "mensora.console")
 
@@ -32,6 +35,8 @@ constexpr qint64 kBrowserCreateTimeoutMs = 15000;
 constexpr qint64 kCloseInjectTimeoutMs = 5000;
 constexpr auto kScriptUrl = "about:blank";
 constexpr auto kVersionText = "V. 4.0.3.4";
+// A close request that came inside a browser callback is tried again this much later.
+constexpr int kCallbackRetryMs = 10;
 // The console's design size; a smaller screen gets a smaller window.
 constexpr QSize kConsoleSize(1000, 605);
 
@@ -64,6 +69,14 @@ QString MemoryLine(TTextKey label, quint64 bytes) {
 }
 
 } // namespace
+
+template <class TCallback> auto TFrmConsole::Guarded(TCallback callback) {
+    return [this, callback = std::move(callback)](auto&&... args) {
+        ++FBrowserCallbackDepth;
+        const auto leave = qScopeGuard([this] { --FBrowserCallbackDepth; });
+        return callback(std::forward<decltype(args)>(args)...);
+    };
+}
 
 TFrmConsole::TFrmConsole(std::unique_ptr<TBrowser> browser)
     : QWidget(nullptr)
@@ -111,9 +124,9 @@ void TFrmConsole::FormCreate() {
     Chromium1->OnClose = [this] { return Chromium1Close(); };
     Chromium1->OnBeforeClose = [this] { Chromium1BeforeClose(); };
     Chromium1->OnSentinelClose = [this] { CEFSentinel1Close(); };
-    Chromium1->OnBeforePopup = [this](const QString& url, TWindowOpenDisposition disposition) {
+    Chromium1->OnBeforePopup = Guarded([this](const QString& url, TWindowOpenDisposition disposition) {
         return Chromium1BeforePopup(url, disposition);
-    };
+    });
     Chromium1->OnBeforeContextMenu = [] { return true; };
     Chromium1->OnBeforeDownload = [](const QString&, QString&) { return false; };
 
@@ -145,11 +158,12 @@ bool& TFrmConsole::RequestFlag(TRequestFlag flag) {
 
 // ---- Notifications and callbacks ----------------------------------------------------------
 
+// No event processing here: this runs inside the page's callbacks, and whatever an event
+// would do there (closing the browser, first of all) must wait until they have returned.
 void TFrmConsole::SendNotificationCenterDirect(TTypeHeader PValor, TJsonRecord* PSender) {
     FHeaderAtual = PValor;
     if (FOnNotificationCenter)
         FOnNotificationCenter(PValor, QString(), PSender);
-    QCoreApplication::processEvents();
 }
 
 void TFrmConsole::ReportError(const QString& where, const std::exception& error) {
@@ -157,11 +171,12 @@ void TFrmConsole::ReportError(const QString& where, const std::exception& error)
 }
 
 void TFrmConsole::AttachBrowserCallbacks() {
-    Chromium1->OnConsoleMessage = [this](const QString& message) { Chromium1ConsoleMessage(message); };
-    Chromium1->OnOpenUrlFromTab = [this](const QString& url, TWindowOpenDisposition disposition) {
+    Chromium1->OnConsoleMessage =
+        Guarded([this](const QString& message) { Chromium1ConsoleMessage(message); });
+    Chromium1->OnOpenUrlFromTab = Guarded([this](const QString& url, TWindowOpenDisposition disposition) {
         return Chromium1OpenUrlFromTab(url, disposition);
-    };
-    Chromium1->OnTitleChange = [this](const QString&) { Chromium1TitleChange(); };
+    });
+    Chromium1->OnTitleChange = Guarded([this](const QString&) { Chromium1TitleChange(); });
 }
 
 void TFrmConsole::ResetEvents() {
@@ -261,11 +276,19 @@ void TFrmConsole::changeEvent(QEvent* event) {
 }
 
 bool TFrmConsole::event(QEvent* event) {
-    if (event->type() == FrmConsole_Browser_Direto) {
+    const QEvent::Type type = event->type();
+    if ((type == FrmConsole_Browser_Direto || type == FrmConsole_Browser_Destroy) && InBrowserCallback()) {
+        // Reached from an event loop run inside one of the browser's callbacks: destroying the
+        // browser under it would crash the page, so the request waits until it has returned.
+        QTimer::singleShot(kCallbackRetryMs, this,
+                           [this, type] { QCoreApplication::postEvent(this, new QEvent(type)); });
+        return true;
+    }
+    if (type == FrmConsole_Browser_Direto) {
         RequestCloseInject();
         return true;
     }
-    if (event->type() == FrmConsole_Browser_Destroy) {
+    if (type == FrmConsole_Browser_Destroy) {
         BrowserDestroyMsg();
         return true;
     }
@@ -518,64 +541,13 @@ void TFrmConsole::OnTimerMonitoring() {
 // ---- Network settings ---------------------------------------------------------------------
 
 bool TFrmConsole::ConfigureNetWork() {
-    const TBrowserNetworkSettings current = Chromium1->NetworkSettings();
-    TFrmConfigNetWork dialog;
-    TNetWorkDialogValues shown;
-    shown.ProxyType = current.ProxyType;
-    shown.ProxyScheme = current.ProxyScheme == psSOCKS4 ? 1 : current.ProxyScheme == psSOCKS5 ? 2 : 0;
-    shown.ProxyServer = current.ProxyServer;
-    shown.ProxyPort = QString::number(current.ProxyPort);
-    shown.ProxyUsername = current.ProxyUsername;
-    shown.ProxyPassword = current.ProxyPassword;
-    shown.ProxyScriptURL = current.ProxyScriptURL;
-    shown.ProxyByPassList = current.ProxyByPassList;
-    shown.CustomHeaderName = current.CustomHeaderName;
-    shown.CustomHeaderValue = current.CustomHeaderValue;
-    shown.MaxConnectionsPerProxy = current.MaxConnectionsPerProxy;
-    dialog.SetValues(shown);
-    if (dialog.exec() != QDialog::Accepted)
+    const std::optional<TBrowserNetworkSettings> edited = AskNetworkSettings(Chromium1->NetworkSettings());
+    if (!edited)
         return true;
-
-    const TNetWorkDialogValues edited = dialog.Values();
-    TBrowserNetworkSettings settings = current;
-    settings.ProxyType = edited.ProxyType;
-    settings.ProxyServer = edited.ProxyServer;
-    bool portRead = false;
-    settings.ProxyPort = edited.ProxyPort.toInt(&portRead);
-    if (!portRead) {
-        // The proxy type and server are taken already; nothing else is.
-        Chromium1->SetNetworkSettings(settings);
-        throw EZAvozizError(QStringLiteral("'%1' is not a valid integer value").arg(edited.ProxyPort));
-    }
-    settings.ProxyUsername = edited.ProxyUsername;
-    settings.ProxyPassword = edited.ProxyPassword;
-    settings.ProxyScriptURL = edited.ProxyScriptURL;
-    settings.ProxyByPassList = edited.ProxyByPassList;
-    settings.CustomHeaderName = edited.CustomHeaderName;
-    settings.CustomHeaderValue = edited.CustomHeaderValue;
-    settings.MaxConnectionsPerProxy = edited.MaxConnectionsPerProxy;
-    settings.ProxyScheme = edited.ProxyScheme == 1 ? psSOCKS4 : edited.ProxyScheme == 2 ? psSOCKS5 : psHTTP;
-    Chromium1->SetNetworkSettings(settings);
-
+    Chromium1->SetNetworkSettings(*edited);
     try {
         Chromium1->UpdatePreferences();
-        TIniFile* ini = GlobalCEFApp ? GlobalCEFApp->IniFIle() : nullptr;
-        if (!ini)
-            throw EZAvozizError(QStringLiteral("settings file not open"));
-        const TBrowserNetworkSettings applied = Chromium1->NetworkSettings();
-        const QString section = QStringLiteral("Config NetWork");
-        ini->WriteInteger(section, QStringLiteral("ProxyType"), applied.ProxyType);
-        ini->WriteString(section, QStringLiteral("ProxyServer"), applied.ProxyServer);
-        ini->WriteString(section, QStringLiteral("ProxyPort"), QString::number(applied.ProxyPort));
-        ini->WriteString(section, QStringLiteral("ProxyUsername"), applied.ProxyUsername);
-        ini->WriteString(section, QStringLiteral("ProxyPassword"), applied.ProxyPassword);
-        ini->WriteString(section, QStringLiteral("ProxyScriptURL"), applied.ProxyScriptURL);
-        ini->WriteString(section, QStringLiteral("ProxyByPassList"), applied.ProxyByPassList);
-        ini->WriteString(section, QStringLiteral("CustomHeaderName"), applied.CustomHeaderName);
-        ini->WriteString(section, QStringLiteral("CustomHeaderValue"), applied.CustomHeaderValue);
-        ini->WriteInteger(section, QStringLiteral("MaxConnectionsPerProxy"), applied.MaxConnectionsPerProxy);
-        ini->WriteInteger(section, QStringLiteral("ProxyScheme"), edited.ProxyScheme);
-        if (!ini->UpdateFile())
+        if (!StoreNetworkSettings(*edited))
             throw EZAvozizError(QStringLiteral("settings file not written"));
         ReloaderWeb();
     } catch (const std::exception& error) {

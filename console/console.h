@@ -83,7 +83,8 @@ public:
     // Runs the script at once without any check.
     void ExecuteJSDir(const QString& PScript, const QString& Purl = QStringLiteral("about:blank"),
                       int pStartline = 0);
-    // Edits the browser's proxy and custom header; false when applying or storing failed.
+    // Edits the browser's proxy (in force from the next start) and custom header (at once);
+    // false when applying or storing failed.
     bool ConfigureNetWork();
     void ReleaseConnection();
     void SendNotificationCenterDirect(TTypeHeader PValor, TJsonRecord* PSender = nullptr) override;
@@ -96,6 +97,9 @@ public:
     void ResetEvents() override;
     // Stops the connect and supervision timers (the page reported the login lost).
     void StopTimers() override;
+    // Whether one of the browser's callbacks (a console line, a title change, a link) is on the
+    // stack: the browser must not be destroyed under it.
+    bool InBrowserCallback() const { return FBrowserCallbackDepth > 0; }
     // The orderly close: browser first, then the window; bounded, see the source.
     void RequestCloseInject();
     void BrowserDestroyMsg();
@@ -181,6 +185,8 @@ private:
     bool BatteryDue();
     void Run(const TCommandScript& script);
     void ReportError(const QString& where, const std::exception& error);
+    // Wraps a browser callback so that InBrowserCallback() holds while it runs.
+    template <class TCallback> auto Guarded(TCallback callback);
 
     void Chromium1AfterCreated();
     void Chromium1TitleChange();
@@ -213,6 +219,7 @@ private:
     bool FgettingChats = false;
     TOnErroInternal FOnErrorInternal;
     TConsoleOwner* FOwner = nullptr;
+    int FBrowserCallbackDepth = 0;
 };
 
 // The one console window, or nothing; cleared by itself when the window is freed.

@@ -149,6 +149,9 @@ void Dispatch(const TResponseConsoleMessage& PResponse, const QString& LResultSt
     case Th_SentMessageCheck:
         NotifyRecord<TResponseSentMessageCheck>(header, PResponse.JsonString(), console);
         return;
+    case Th_ScriptError:
+        NotifyRecord<TResponseScriptError>(header, PResponse.JsonString(), console);
+        return;
     default:
         // Reserved values and the names of the engine's own lifecycle headers: nothing.
         return;

@@ -27,7 +27,7 @@ public:
     virtual ~TConsoleProtocolHost() = default;
 
     // SendNotificationCenterDirect: records the header as the current one, calls the
-    // notification callback (if assigned) with an empty text, lets pending events run once.
+    // notification callback (if assigned) with an empty text.
     virtual void Notify(TTypeHeader PValor, TJsonRecord* PSender) = 0;
     // The notification callback itself, without the extra steps of Notify.
     virtual bool HasNotificationCenter() const = 0;

@@ -110,9 +110,10 @@ void TFrmQRCode::closeEvent(QCloseEvent* event) {
         event->accept();
         return;
     }
-    // The window stays alive, hidden, until the console goes.
+    // The window stays alive, hidden, until the console goes. The question is parented to it:
+    // it stays on top and would cover a parentless box.
     event->ignore();
-    if (!Dialogs().AskYesNo(windowTitle(), Txt(Txt_QrCode_ConfirmCancel)))
+    if (!Dialogs().AskYesNo(windowTitle(), Txt(Txt_QrCode_ConfirmCancel), this))
         return;
     m_timer->stop();
     hide();

@@ -14,15 +14,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-TRecordWait g_recordWait = nullptr;
-
-void RecordWait(unsigned milliseconds) {
-    if (g_recordWait)
-        g_recordWait(milliseconds);
-    else
-        SleepNoFreeze(milliseconds);
-}
-
 // Pretty-printing re-parses the whole text, so it is skipped when the log would drop it.
 bool EngineLogWrites() {
     const TEngineLogTarget* target = EngineLogTarget();
@@ -226,7 +217,6 @@ void TJsonRecord::Construct(const QString& pAJsonString, TJsonOptions PJsonOptio
             throw TJsonDecodeError(u"The JSON text is not an object"_s);
         DecodeObject(*this, document.object(), PJsonOption);
         JsonTextDecoded(pAJsonString);
-        RecordWait(10);
         // The envelope is logged raw by the console itself.
         if (ClassName().compare(u"TResponseConsoleMessage"_s, Qt::CaseInsensitive) != 0 && EngineLogWrites())
             LogAdd(PrettyJSON(pAJsonString), ClassName());
@@ -234,10 +224,6 @@ void TJsonRecord::Construct(const QString& pAJsonString, TJsonOptions PJsonOptio
     } catch (const std::exception& error) {
         LogAdd(QString::fromUtf8(error.what()), u"ERROR "_s + ClassName());
     }
-}
-
-void SetRecordWait(TRecordWait wait) {
-    g_recordWait = wait;
 }
 
 void DecodeObject(TJsonRecord& record, const QJsonObject& object, TJsonOptions options) {

@@ -102,19 +102,14 @@ public:
 protected:
     TJsonRecord() = default;
 
-    // The construction every record shares: parse, decode by the key rule, keep the text,
-    // wait, log the text under the class name. A text that is not JSON leaves the record
+    // The construction every record shares: parse, decode by the key rule, keep the text, log
+    // the text under the class name. A text that is not JSON leaves the record
     // empty and unlogged; a decoding error is logged and ends the construction.
     void Construct(const QString& pAJsonString, TJsonOptions PJsonOption);
     // Steps of Construct that only some records take.
     virtual void JsonTextDecoded(const QString& /*pAJsonString*/) {}
     virtual void JsonTextLogged() {}
 };
-
-// The pause of every construction, which lets the event loop run. Replaceable only so that a
-// benchmark or a fuzzer measures the decoding alone; nullptr restores SleepNoFreeze.
-using TRecordWait = void (*)(unsigned milliseconds);
-void SetRecordWait(TRecordWait wait);
 
 // The key rule: fills record from object, nested records and arrays included.
 void DecodeObject(TJsonRecord& record, const QJsonObject& object, TJsonOptions options);

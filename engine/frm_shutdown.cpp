@@ -2,7 +2,9 @@
 
 #include "support/languages.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -15,6 +17,12 @@ namespace {
 
 constexpr int kDots = 12;
 constexpr int kStepMs = 80;
+// The design size; longer texts make the window larger.
+constexpr QSize kDesignSize(298, 124);
+constexpr int kIndicatorPanelWidth = 81;
+// Beside its text a title bar holds the window's icon and three buttons, each about two text
+// lines wide.
+constexpr int kTitleBarExtraLines = 8;
 
 } // namespace
 
@@ -57,13 +65,12 @@ TFrmShutdown::TFrmShutdown(std::function<bool()> canClose)
     , m_canClose(std::move(canClose)) {
     setObjectName(QStringLiteral("FrmShutdown"));
     setWindowTitle(Txt(Txt_Engine_Finishing));
-    setFixedSize(298, 124);
 
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     auto* panel = new QWidget(this);
     panel->setObjectName(QStringLiteral("Pnl_Indicator"));
-    panel->setFixedWidth(81);
+    panel->setFixedWidth(kIndicatorPanelWidth);
     auto* panelLayout = new QVBoxLayout(panel);
     panelLayout->addWidget(new TActivityIndicator(panel), 0, Qt::AlignCenter);
     layout->addWidget(panel);
@@ -77,9 +84,20 @@ TFrmShutdown::TFrmShutdown(std::function<bool()> canClose)
     font.setPointSize(10);
     label->setFont(font);
     layout->addWidget(label, 1);
+    FitToTexts(*label);
 
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
+}
+
+// The whole title must show in the title bar (the desktop draws it in the general font) and the
+// whole message in the label.
+void TFrmShutdown::FitToTexts(const QLabel& label) {
+    const QFontMetrics title(QApplication::font());
+    const int width = qMax(kDesignSize.width(),
+                           title.horizontalAdvance(windowTitle()) + kTitleBarExtraLines * title.height());
+    const int labelWidth = width - kIndicatorPanelWidth - layout()->spacing();
+    setFixedSize(width, qMax(kDesignSize.height(), label.heightForWidth(labelWidth)));
 }
 
 void TFrmShutdown::closeEvent(QCloseEvent* event) {

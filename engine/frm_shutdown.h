@@ -4,6 +4,7 @@
 
 #include <functional>
 
+class QLabel;
 class QTimer;
 
 // A spinning ring of dots: the wait window's sign that work is still going on.
@@ -25,7 +26,8 @@ private:
 };
 
 // The small always-on-top window shown while the engine shuts down: an activity indicator and
-// the catalogue's "finishing" texts. The user cannot close it; a close asks CanClose first.
+// the catalogue's "finishing" texts, sized so that both show whole. The user cannot close it;
+// a close asks CanClose first.
 class TFrmShutdown final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TFrmShutdown)
@@ -38,5 +40,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void FitToTexts(const QLabel& label);
+
     std::function<bool()> m_canClose;
 };

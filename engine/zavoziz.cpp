@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTimer>
 
 Q_LOGGING_CATEGORY(lcEngine, "mensora.engine")
@@ -27,7 +28,9 @@ constexpr int kFormQrCodeStartDelayMs = 30;
 constexpr int kInitializingDelayMs = 40;
 constexpr int kDisconnectStepMs = 10;
 constexpr int kFallbackPauseMs = 1000;
-constexpr int kShutdownPauseMs = 5000;
+// How long ShutDown waits for the console window to free itself (and its page) before the
+// browser runtime goes.
+constexpr int kConsoleGoneBoundMs = 5000;
 const auto kSendFilePrefix = QStringLiteral("SendFile: ");
 
 QString ApplicationTitle() {
@@ -41,6 +44,18 @@ bool Blank(const QString& text) {
 // Catalogue texts with one %s.
 QString WithName(TTextKey key, const QString& name) {
     return Txt(key).replace(QStringLiteral("%s"), name);
+}
+
+// Processes events until done() holds; false when boundMs passed first.
+bool WaitNoFreeze(const std::function<bool()>& done, int boundMs) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() >= boundMs)
+            return false;
+        SleepNoFreeze(kDisconnectStepMs);
+    }
+    return true;
 }
 
 template <class TRecord> TRecord* As(TJsonRecord* record) {
@@ -310,7 +325,14 @@ void ZAvoziz::Disconnect() {
         throw EZAvozizError(Txt(Txt_Engine_Closing));
     if (FDestruido)
         return;
+    // Asked for by a handler of a console line: the page's callback is on the stack.
+    if (!FreeToClose()) {
+        DisconnectLater();
+        return;
+    }
     FDestruido = true;
+    FDisconnecting = true;
+    const auto done = qScopeGuard([this] { FDisconnecting = false; });
     QElapsedTimer started;
     started.start();
 
@@ -370,12 +392,30 @@ void ZAvoziz::GiveUpConsole() {
 // A disconnect asked for from inside one of the browser's own callbacks (a console line) runs
 // once that callback has returned: it destroys the browser.
 void ZAvoziz::DisconnectLater() {
-    QTimer::singleShot(0, this, [this] {
+    WhenFreeToClose([this] {
         try {
             Disconnect();
         } catch (const std::exception& error) {
             LogAdd(QString::fromUtf8(error.what()), QStringLiteral("ERROR Disconnect"));
         }
+    });
+}
+
+// Closing the browser cannot start under one of its own callbacks (that crashes the page), nor
+// while a disconnect deeper in the stack waits for it.
+bool ZAvoziz::FreeToClose() const {
+    const TFrmConsole* console = FrmConsole;
+    return !FDisconnecting && !(console && console->InBrowserCallback());
+}
+
+// Runs action from the event loop once closing is free (an event loop run inside a browser
+// callback, a handler's dialog say, only postpones it).
+void ZAvoziz::WhenFreeToClose(std::function<void()> action) {
+    QTimer::singleShot(FreeToClose() ? 0 : kDisconnectStepMs, this, [this, action = std::move(action)] {
+        if (FreeToClose())
+            action();
+        else
+            WhenFreeToClose(action);
     });
 }
 
@@ -385,18 +425,42 @@ void ZAvoziz::OnDestroyConsole() {
 }
 
 void ZAvoziz::ShutDown(bool PWarning) {
+    // One shutdown at a time: a request while one runs (the tray's "Finalizar" again, a
+    // termination signal) joins it.
+    if (FShuttingDown) {
+        LogAdd(QStringLiteral("ShutDown: already under way, the request joins it"), QStringLiteral("ENGINE"));
+        return;
+    }
     if (PWarning && !Dialogs().AskYesNo(ApplicationTitle(), Txt(Txt_Engine_ConfirmClose)))
         throw EAbort();
+    // One without question may have run while this one asked.
+    if (FShuttingDown)
+        return;
+    FShuttingDown = true;
+    if (FreeToClose())
+        RunShutDown();
+    else
+        WhenFreeToClose([this] { RunShutDown(); });
+}
 
+// Each step waits for the event that ends the previous one, not for a fixed time.
+void ZAvoziz::RunShutDown() {
     {
         TFrmShutdown window([this] { return Fstatus == Inject_Destroy; });
         window.show();
-        Disconnect();
+        try {
+            Disconnect();
+        } catch (const std::exception& error) {
+            LogAdd(QString::fromUtf8(error.what()), QStringLiteral("ERROR ShutDown"));
+        }
         window.close();
     }
-    SleepNoFreeze(kShutdownPauseMs);
+    // The runtime (the browser profile) must outlive every page: the console frees its page
+    // with itself.
+    if (!WaitNoFreeze([] { return FrmConsole.isNull(); }, kConsoleGoneBoundMs))
+        LogAdd(QStringLiteral("ShutDown: the console was still open after %1 ms").arg(kConsoleGoneBoundMs),
+               QStringLiteral("ERROR"));
     DestroyGlobalCEFApp();
-    SleepNoFreeze(kShutdownPauseMs);
     FTerminated = true;
     if (QCoreApplication* application = QCoreApplication::instance())
         QMetaObject::invokeMethod(application, &QCoreApplication::quit, Qt::QueuedConnection);
@@ -910,6 +974,16 @@ void ZAvoziz::RaiseBattery(const QString& PValue) {
         Raise(OnGetBatteryLevel, this);
 }
 
+// The page reports what it cannot do; a report without a reason says nothing and is dropped.
+void ZAvoziz::RaiseScriptError(const TResponseScriptError* PError) {
+    if (!PError || PError->error().isEmpty())
+        return;
+    const QString command = PError->command();
+    Int_OnErroInterno(this,
+                      command.isEmpty() ? PError->error() : command + QStringLiteral(": ") + PError->error(),
+                      PError->id());
+}
+
 void ZAvoziz::Int_OnNotificationCenter(TTypeHeader PTypeHeader, const QString& PValue,
                                        TJsonRecord* PReturnClass) {
     TFrmConsole* console = FrmConsole;
@@ -987,6 +1061,9 @@ void ZAvoziz::Int_OnNotificationCenter(TTypeHeader PTypeHeader, const QString& P
         break;
     case Th_SentMessageCheck:
         Raise(OnSentMessageCheck, As<TResponseSentMessageCheck>(PReturnClass));
+        break;
+    case Th_ScriptError:
+        RaiseScriptError(As<TResponseScriptError>(PReturnClass));
         break;
     case Th_GetBatteryLevel:
         RaiseBattery(PValue);

@@ -98,10 +98,14 @@ public:
     // As TestConnect; with PRaise, EZAvozizError (Txt_Status_Disconnected) instead of false.
     bool Auth(bool PRaise);
     // Closes the browser and waits (processing events) until the console reports its
-    // destruction. EZAvozizError (Txt_Engine_Closing) while a disconnect is under way.
+    // destruction. EZAvozizError (Txt_Engine_Closing) while a disconnect is under way. Called
+    // from inside a browser callback (an event handler of a console line) it cannot wait: the
+    // disconnect runs once the callback has returned.
     void Disconnect();
     // PWarning: asks first and throws EAbort on No. Then disconnects behind a wait window,
-    // releases the browser runtime and quits the application.
+    // releases the browser runtime and quits the application. A request while a shutdown runs
+    // joins it and returns at once; one while a disconnect is under way (or from inside a
+    // browser callback) returns at once too and shuts down once that has ended.
     void ShutDown(bool PWarning);
     QString StatusToStr() const { return ::StatusToStr(Fstatus); }
     void Logtout();
@@ -230,6 +234,9 @@ private:
     void DisconnectFallback(TFrmConsole* console);
     void GiveUpConsole();
     void DisconnectLater();
+    bool FreeToClose() const;
+    void WhenFreeToClose(std::function<void()> action);
+    void RunShutDown();
     void AttachConsole(TFrmConsole& console);
 
     // The worker pattern: the checks run here, in the caller; the console calls later.
@@ -247,6 +254,7 @@ private:
 
     void RaiseChatList(TTypeHeader PTypeHeader, TJsonRecord* PReturnClass);
     void RaiseBattery(const QString& PValue);
+    void RaiseScriptError(const TResponseScriptError* PError);
 
     std::unique_ptr<TTranslatorInject> FTranslatorInject;
     QTimer* FDestroyTmr = nullptr;
@@ -257,6 +265,8 @@ private:
     TStatusType Fstatus = Server_Disconnected;
     bool FDestruido = false;
     bool FTerminated = false;
+    bool FDisconnecting = false;
+    bool FShuttingDown = false;
     TFormQrCodeType FFormQrCodeType = Ft_Http;
     TLanguageInject FLanguageInject = TL_Portugues_BR;
     int FGetBatteryLevel = -1;

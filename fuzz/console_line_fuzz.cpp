@@ -16,10 +16,6 @@
 
 namespace {
 
-// The construction's pause only lets the event loop run; here it would cap the fuzzer at
-// a few inputs per second.
-void NoWait(unsigned) {}
-
 // Every record handed out is read in full, as the engine's handlers would, so a record that
 // died too early or was decoded half-way shows up here.
 void Read(const TJsonRecord* record) {
@@ -99,7 +95,6 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     static QCoreApplication app(*argc, *argv);
     static FuzzLog log;
     g_log = &log;
-    SetRecordWait(NoWait);
     return 0;
 }
 

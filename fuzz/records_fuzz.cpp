@@ -11,62 +11,64 @@
 
 namespace {
 
-// The construction's pause only lets the event loop run; here it would cap the fuzzer at
-// a few inputs per second.
-void NoWait(unsigned) {}
-
-template <class Record> void Decode(const QString& text) {
+// Most mutated inputs are no JSON object, and a record that decoded nothing serialises to the
+// same text every time while that serialising costs most of an input's time: it is left to
+// the inputs that decode and to the records that read the raw text themselves.
+template <class Record> void Decode(const QString& text, bool serialise) {
     const Record record(text);
-    (void)record.ToJsonString();
+    if (serialise)
+        (void)record.ToJsonString();
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     static QCoreApplication app(*argc, *argv);
-    SetRecordWait(NoWait);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
+    // Parsed as the records parse it: the text's UTF-8 form.
+    const bool object = QJsonDocument::fromJson(text.toUtf8()).isObject();
 
-    Decode<TClassPadrao>(text);
-    Decode<TClassPadraoString>(text);
-    Decode<TResponseConsoleMessage>(text);
-    Decode<TResponseMyNumber>(text);
-    Decode<TResponseIsDelivered>(text);
-    Decode<TResponseBattery>(text);
-    Decode<TResponseCheckIsValidNumber>(text);
-    Decode<TResponseCheckIsConnected>(text);
-    Decode<TResponseGetProfilePicThumb>(text);
-    Decode<TOnChangeConnect>(text);
-    Decode<TResponseStatusMessage>(text);
-    Decode<TReturnCheckNumber>(text);
-    Decode<TReturnIncomingCall>(text);
-    Decode<TGetMeClass>(text);
-    Decode<TPhoneClass>(text);
-    Decode<TRetornoAllGroups>(text);
-    Decode<TRetornoAllGroupAdmins>(text);
-    Decode<TRetornoAllContacts>(text);
-    Decode<TChatList>(text);
-    Decode<TChatClass>(text);
-    Decode<TGroupMetadataClass>(text);
-    Decode<TPresenceClass>(text);
-    Decode<TChatStatesClass>(text);
-    Decode<TParticipantsClass>(text);
-    Decode<TContactClass>(text);
-    Decode<TProfilePicThumbObjClass>(text);
-    Decode<TLastReceivedKeyClass>(text);
-    Decode<TMessagesClass>(text);
-    Decode<TSenderClass>(text);
-    Decode<TButtonsClass>(text);
-    Decode<TMediaDataClass>(text);
-    Decode<TMediaDataPreviewClass>(text);
-    Decode<TClassAllGroupContacts>(text);
-    Decode<TResultQRCodeClass>(text);
-    Decode<TQrCodeClass>(text);
-    (void)TClassAllGroupContacts::FromJsonString(text)->ToJsonString();
+    Decode<TClassPadrao>(text, object);
+    Decode<TClassPadraoString>(text, object);
+    Decode<TResponseConsoleMessage>(text, object);
+    Decode<TResponseMyNumber>(text, object);
+    Decode<TResponseIsDelivered>(text, object);
+    Decode<TResponseBattery>(text, object);
+    Decode<TResponseCheckIsValidNumber>(text, object);
+    Decode<TResponseCheckIsConnected>(text, object);
+    Decode<TResponseGetProfilePicThumb>(text, true);
+    Decode<TOnChangeConnect>(text, object);
+    Decode<TResponseStatusMessage>(text, object);
+    Decode<TReturnCheckNumber>(text, object);
+    Decode<TReturnIncomingCall>(text, object);
+    Decode<TGetMeClass>(text, object);
+    Decode<TPhoneClass>(text, object);
+    Decode<TRetornoAllGroups>(text, object);
+    Decode<TRetornoAllGroupAdmins>(text, object);
+    Decode<TRetornoAllContacts>(text, object);
+    Decode<TChatList>(text, object);
+    Decode<TChatClass>(text, object);
+    Decode<TGroupMetadataClass>(text, object);
+    Decode<TPresenceClass>(text, object);
+    Decode<TChatStatesClass>(text, object);
+    Decode<TParticipantsClass>(text, object);
+    Decode<TContactClass>(text, object);
+    Decode<TProfilePicThumbObjClass>(text, object);
+    Decode<TLastReceivedKeyClass>(text, object);
+    Decode<TMessagesClass>(text, object);
+    Decode<TSenderClass>(text, object);
+    Decode<TButtonsClass>(text, object);
+    Decode<TMediaDataClass>(text, object);
+    Decode<TMediaDataPreviewClass>(text, object);
+    Decode<TClassAllGroupContacts>(text, object);
+    Decode<TResultQRCodeClass>(text, object);
+    Decode<TQrCodeClass>(text, true);
+    if (const auto contacts = TClassAllGroupContacts::FromJsonString(text); object)
+        (void)contacts->ToJsonString();
     const TQrCodeClass required(text, JsonOptionClassPadrao, TQR_Data);
     const TChatList strict(text, TJsonOptions());
 

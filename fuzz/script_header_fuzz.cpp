@@ -19,11 +19,11 @@ namespace {
 
 class SilentDialogs final : public TDialogService {
 public:
-    void ShowMessage(const QString& title, const QString& text, Icon) override {
+    void ShowMessage(const QString& title, const QString& text, Icon, QWidget*) override {
         (void)title.size();
         (void)text.size();
     }
-    bool AskYesNo(const QString&, const QString&) override { return false; }
+    bool AskYesNo(const QString&, const QString&, QWidget*) override { return false; }
 };
 
 ZAvozizJS* g_manager = nullptr;

@@ -25,7 +25,8 @@ enum class TWindowOpenDisposition {
 // The answer of the close callback: close at once, or wait until the host widget is destroyed.
 enum TCefCloseBrowserAction { cbaClose, cbaDelay };
 
-enum TCefProxyScheme { psHTTP, psSOCKS4, psSOCKS5 };
+// Any stored number is representable, so an unknown one can be refused.
+enum TCefProxyScheme : int { psHTTP, psSOCKS4, psSOCKS5 };
 
 // The browser's network preferences. ProxyType: 0 direct, 1 autodetect, 2 system settings,
 // 3 fixed servers, 4 proxy auto-configuration script.

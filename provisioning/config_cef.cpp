@@ -1,5 +1,6 @@
 #include "provisioning/config_cef.h"
 
+#include "provisioning/network_settings.h"
 #include "provisioning/program_dir.h"
 #include "support/languages.h"
 #include "support/zavoziz_error.h"
@@ -96,7 +97,7 @@ bool TCEFConfig::StartMainProcess() {
     FDesigning = false;
     const QString dir = ProgramDirectory();
     if (FDirINI.isEmpty())
-        FDirINI = dir;
+        FDirINI = SettingsDirectory();
     else if (!FDirINI.endsWith(QLatin1Char('/')))
         FDirINI += QLatin1Char('/');
     FIniFile = std::make_unique<TIniFile>(FDirINI + IniFileName);
@@ -142,19 +143,29 @@ void TCEFConfig::SetDefault() {
     FLogSeverity = FIniFile->ReadBool(SecPathDefines, QStringLiteral("Log Severity"), false);
     SetLogConsoleActive(FIniFile->ReadBool(SecPathDefines, QStringLiteral("Log Console Active"), false));
 
-    const auto read = [this](const char* key) {
-        return FIniFile->ReadString(SecPathDefines, QLatin1String(key));
-    };
-    SetPathFrameworkDirPath(read("FrameWork"));
-    SetPathResourcesDirPath(read("Binary"));
-    SetPathLocalesDirPath(read("Locales"));
-    SetPathCache(read("Cache"));
-    SetPathUserDataPath(read("Data User"));
-    SetPathLogFile(read("Log File"));
-    SetLogConsole(read("Log Console"));
+    SetPathFromIni("FrameWork", &TCEFConfig::SetPathFrameworkDirPath);
+    SetPathFromIni("Binary", &TCEFConfig::SetPathResourcesDirPath);
+    SetPathFromIni("Locales", &TCEFConfig::SetPathLocalesDirPath);
+    SetPathFromIni("Cache", &TCEFConfig::SetPathCache);
+    SetPathFromIni("Data User", &TCEFConfig::SetPathUserDataPath);
+    SetPathFromIni("Log File", &TCEFConfig::SetPathLogFile);
+    SetPathFromIni("Log Console", &TCEFConfig::SetLogConsole);
     // Through the setter, so the default folder exists from the first start on.
     if (FLogConsole.isEmpty())
         SetLogConsole(ProgramDirectory() + QStringLiteral("LogZavoziz/"));
+}
+
+// The operator must learn which file and key hold the value that stops the start.
+void TCEFConfig::SetPathFromIni(const char* PKey, void (TCEFConfig::*PSetter)(const QString&)) {
+    const QString key = QLatin1String(PKey);
+    const QString value = FIniFile->ReadString(SecPathDefines, key);
+    try {
+        (this->*PSetter)(value);
+    } catch (const EZAvozizError& error) {
+        throw EZAvozizError(QStringLiteral("%1, [%2] %3=%4: %5")
+                                .arg(QDir::toNativeSeparators(FIniFile->FileName()), SecPathDefines, key,
+                                     value, error.message()));
+    }
 }
 
 void TCEFConfig::ReadServico() {
@@ -187,6 +198,21 @@ void TCEFConfig::ApplyToRuntime() {
         SetLogFile(FPathLogFile);
     if (FLogSeverity)
         SetLogSeverity(2);
+    ApplyNetworkSettings();
+}
+
+// Stored settings the browser cannot put in force leave it on a direct connection, which is
+// what the network dialog then says.
+void TCEFConfig::ApplyNetworkSettings() {
+    const TBrowserNetworkSettings stored = ReadNetworkSettings(*FIniFile);
+    const QString refusal = NetworkSettingsRefusal(stored);
+    if (refusal.isEmpty()) {
+        SetNetworkSettings(stored);
+        return;
+    }
+    qCWarning(lcRuntime).noquote() << FIniFile->FileName()
+                                   << "[Config NetWork] not applied, direct connection:" << refusal;
+    SetNetworkSettings(TBrowserNetworkSettings());
 }
 
 void TCEFConfig::WriteBack() {

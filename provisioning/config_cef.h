@@ -6,8 +6,8 @@
 
 #include <QDateTime>
 #include <QPointer>
-#include <QWidget>
 #include <QString>
+#include <QWidget>
 #include <functional>
 #include <memory>
 
@@ -31,7 +31,7 @@ public:
 
     // Reads and updates the settings file, then starts the runtime. True when it has started
     // (at once on later calls). Raises EZAvozizError for a configured directory whose parent
-    // does not exist.
+    // does not exist, naming the settings file, the key and its value.
     bool StartMainProcess() override;
 
     // Writes the value unless the key already holds it (letter case ignored); a write counts
@@ -94,8 +94,10 @@ private:
     bool TestaOk(const QString& old, const QString& value) const;
     void SetPath(QString& field, const QString& value);
     void SetDefault();
+    void SetPathFromIni(const char* PKey, void (TCEFConfig::*PSetter)(const QString&));
     void ReadServico();
     void ApplyToRuntime();
+    void ApplyNetworkSettings();
     void WriteBack();
     void SaveIniFile();
     QDateTime Now() const;

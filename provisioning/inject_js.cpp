@@ -5,6 +5,7 @@
 #include "provisioning/config_cef.h"
 #include "provisioning/csv_import.h"
 #include "provisioning/exe_path.h"
+#include "provisioning/program_dir.h"
 #include "provisioning/script_download.h"
 #include "support/dialogs.h"
 #include "support/diversos.h"
@@ -88,7 +89,8 @@ bool ZAvozizJS::UpdateNow() {
         return false;
     const QScopedValueRollback updating(FUpdating, true);
     bool loaded = false;
-    if (!FAutoUpdate) {
+    // Without a download address the operator's file is the one source.
+    if (!FAutoUpdate || (!FDesigning && FJSURL.isEmpty())) {
         loaded = AtualizarInternamente(Tup_Local);
     } else if (GlobalCEFApp && !GlobalCEFApp->PathJsOverdue() && QFileInfo::exists(GlobalCEFApp->PathJs())) {
         loaded = AtualizarInternamente(Tup_Local);
@@ -104,6 +106,12 @@ bool ZAvozizJS::AtualizarInternamente(TFormaUpdate PSource) {
     QString path = pathJs;
     if (PSource == Tup_Web)
         path = FDesigning ? PegarLocalJS_Designer() : PegarLocalJS_Web();
+    else if (!QFileInfo(pathJs).isFile())
+        path = InstalledDataDirectory() + QStringLiteral("js.abr");
+    // A web load that brought nothing must not put the copy held in memory over the file on
+    // disk, which may be newer: the local load that follows reads that file.
+    if (path.isEmpty() && QFileInfo::exists(pathJs))
+        return false;
 
     if (!path.isEmpty() && QFileInfo(path).isFile()) {
         FJSScript = ReadLines(path);
@@ -119,7 +127,10 @@ bool ZAvozizJS::AtualizarInternamente(TFormaUpdate PSource) {
         return false;
     }
     GlobalCEFApp->UpdateDateIniFile();
-    if (path.compare(pathJs, Qt::CaseInsensitive) != 0 && !WriteUtf8WithBom(pathJs, FJSScript))
+    // A fetched script is kept in PathJs; the installed one is read where it is, so a newer
+    // installation is never hidden behind an old copy.
+    if (PSource == Tup_Web && path.compare(pathJs, Qt::CaseInsensitive) != 0 &&
+        !WriteUtf8WithBom(pathJs, FJSScript))
         LogAdd(QStringLiteral("Nao foi possivel gravar ") + pathJs, QStringLiteral("ERROR ZAvozizJS"));
     if (OnUpdateJS)
         OnUpdateJS(this);

@@ -47,8 +47,9 @@ public:
     explicit ZAvozizJS(QObject* POwner, bool PDesigning = false);
     ~ZAvozizJS() override;
 
-    // Takes the script from the web when it is due (or missing on disk) and AutoUpdate is
-    // on, otherwise, or when that fails, from PathJs. True when the last load succeeded.
+    // Takes the script from the web when it is due (or missing on disk), AutoUpdate is on
+    // and there is a download address; otherwise, or when that fails, from PathJs, which is
+    // then only read. True when the last load succeeded.
     bool UpdateNow();
     // Whether the lines make an acceptable script; fills InjectJSDefine from the header.
     bool ValidaJs(const QStringList& PValue);

@@ -1,17 +1,15 @@
 #include "provisioning/webengine_browser.h"
 
 #include "provisioning/config_cef.h"
+#include "provisioning/network_settings.h"
 
 #include <QAuthenticator>
 #include <QContextMenuEvent>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
-#include <QLoggingCategory>
 #include <QMap>
 #include <QMutex>
-#include <QNetworkProxy>
-#include <QNetworkProxyFactory>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWebEngineDownloadRequest>
@@ -23,8 +21,6 @@
 #include <algorithm>
 #include <array>
 #include <unistd.h>
-
-Q_LOGGING_CATEGORY(lcBrowser, "mensora.browser")
 
 namespace {
 
@@ -184,8 +180,12 @@ private:
     TWebEngineBrowser* m_owner;
 };
 
+// Every page starts with the stored settings, so a new console shows and sends what is saved.
 TWebEngineBrowser::TWebEngineBrowser()
-    : m_interceptor(std::make_unique<HeaderInterceptor>()) {}
+    : m_settings(StoredNetworkSettings())
+    , m_interceptor(std::make_unique<HeaderInterceptor>()) {
+    UpdatePreferences();
+}
 
 TWebEngineBrowser::~TWebEngineBrowser() {
     // No callback may reach an owner that is going away; the page goes before its interceptor.
@@ -366,42 +366,10 @@ void TWebEngineBrowser::OnDownloadRequested(QWebEngineDownloadRequest* download)
     download->cancel();
 }
 
+// The proxy was decided when the runtime started (a change waits for the next start); the
+// header goes with the page's next requests.
 void TWebEngineBrowser::UpdatePreferences() {
     m_interceptor->SetHeader(m_settings.CustomHeaderName, m_settings.CustomHeaderValue);
-    ApplyProxy();
-}
-
-// Qt WebEngine takes its proxy from the application proxy of Qt Network, which it reads again
-// for new requests. It knows no SOCKS4, bypass list, connection limit or PAC script at run time:
-// those fall back to the nearest setting it has, and the fallback is logged.
-void TWebEngineBrowser::ApplyProxy() const {
-    switch (m_settings.ProxyType) {
-    case 3: {
-        QNetworkProxyFactory::setUseSystemConfiguration(false);
-        if (m_settings.ProxyScheme == psSOCKS4)
-            qCWarning(lcBrowser) << "SOCKS4 proxy not available, using SOCKS5";
-        const auto type =
-            m_settings.ProxyScheme == psHTTP ? QNetworkProxy::HttpProxy : QNetworkProxy::Socks5Proxy;
-        QNetworkProxy::setApplicationProxy(QNetworkProxy(type, m_settings.ProxyServer,
-                                                         quint16(std::clamp(m_settings.ProxyPort, 0, 65535)),
-                                                         m_settings.ProxyUsername, m_settings.ProxyPassword));
-        if (!m_settings.ProxyByPassList.isEmpty())
-            qCWarning(lcBrowser) << "proxy bypass list not supported, ignored";
-        break;
-    }
-    case 1:
-    case 2:
-    case 4:
-        if (m_settings.ProxyType == 4)
-            qCWarning(lcBrowser) << "proxy script not supported at run time, using the system settings";
-        QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::DefaultProxy));
-        QNetworkProxyFactory::setUseSystemConfiguration(true);
-        break;
-    default:
-        QNetworkProxyFactory::setUseSystemConfiguration(false);
-        QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::NoProxy));
-        break;
-    }
 }
 
 TBrowserMemoryFigures TWebEngineBrowser::MemoryFigures() const {

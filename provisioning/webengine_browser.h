@@ -47,7 +47,6 @@ private:
     void OnDownloadRequested(QWebEngineDownloadRequest* download);
     void OnViewGone();
     void OnPageGone();
-    void ApplyProxy() const;
 
     QString m_defaultUrl;
     TBrowserNetworkSettings m_settings;

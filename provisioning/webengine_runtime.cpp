@@ -1,14 +1,17 @@
 #include "provisioning/webengine_runtime.h"
 
+#include "provisioning/network_settings.h"
 #include "provisioning/program_dir.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLibraryInfo>
+#include <QNetworkProxyFactory>
 #include <QRegularExpression>
 #include <QWebEngineProfile>
 #include <QtWebEngineCore/qtwebenginecoreglobal.h>
+#include <algorithm>
 #include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcRuntime, "mensora.runtime")
@@ -25,16 +28,18 @@ const QStringList HiddenPageFlags{QStringLiteral("--disable-background-timer-thr
 
 // Qt WebEngine looks for its helper where the environment says, else beside its libraries
 // or beside the program.
-bool HelperProcessFound() {
+QStringList HelperProcessPlaces() {
     const QString configured = qEnvironmentVariable("QTWEBENGINEPROCESS_PATH");
     if (!configured.isEmpty())
-        return QFileInfo(configured).isExecutable();
-    const QStringList dirs{QLibraryInfo::path(QLibraryInfo::LibraryExecutablesPath),
-                           QFileInfo(ProgramFilePath()).absolutePath()};
-    for (const QString& dir : dirs)
-        if (QFileInfo(dir + QStringLiteral("/QtWebEngineProcess")).isExecutable())
-            return true;
-    return false;
+        return {configured};
+    return {QLibraryInfo::path(QLibraryInfo::LibraryExecutablesPath) + QStringLiteral("/QtWebEngineProcess"),
+            QFileInfo(ProgramFilePath()).absolutePath() + QStringLiteral("/QtWebEngineProcess")};
+}
+
+bool HelperProcessFound() {
+    const QStringList places = HelperProcessPlaces();
+    return std::any_of(places.begin(), places.end(),
+                       [](const QString& place) { return QFileInfo(place).isExecutable(); });
 }
 
 // Qt splits the flags variable at blanks, so a value holding one would fall apart into
@@ -87,7 +92,13 @@ QStringList TWebEngineRuntime::ChromiumFlags() const {
 bool TWebEngineRuntime::StartMainProcess() {
     if (m_initialized)
         return true;
-    qputenv(ChromiumFlagsVariable, FlagsVariable(ChromiumFlags() + HiddenPageFlags));
+    qputenv(ChromiumFlagsVariable,
+            FlagsVariable(ChromiumFlags() + ProxySwitches(m_network) + HiddenPageFlags));
+    // "System" has no switch: Qt WebEngine asks the system when Qt Network is told to. Telling
+    // Qt Network the opposite would make Qt WebEngine override the switches with a direct
+    // connection, so that is never said.
+    if (m_network.ProxyType == 2)
+        QNetworkProxyFactory::setUseSystemConfiguration(true);
     // Chromium refuses to run as root with its sandbox on.
     if (geteuid() == 0)
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
@@ -97,8 +108,9 @@ bool TWebEngineRuntime::StartMainProcess() {
         QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     m_initialized = HelperProcessFound();
     if (!m_initialized)
-        qCCritical(lcRuntime)
-            << "Qt WebEngine cannot start: its helper process QtWebEngineProcess was not found";
+        qCCritical(lcRuntime).noquote()
+            << "Qt WebEngine cannot start: its helper process was not found at"
+            << HelperProcessPlaces().join(QStringLiteral(" or ")) << "(QTWEBENGINEPROCESS_PATH)";
     return m_initialized;
 }
 
@@ -110,12 +122,21 @@ QWebEngineProfile* TWebEngineRuntime::Profile() {
         m_profile->setPersistentStoragePath(UserDataPath());
         m_profile->setCachePath(Cache());
         m_profile->setPersistentCookiesPolicy(QWebEngineProfile::ForcePersistentCookies);
+        m_profile->setHttpUserAgent(ChromeUserAgent());
     }
     return m_profile.get();
 }
 
 QString TWebEngineRuntime::RuntimeVersion() {
     return QString::fromLatin1(qWebEngineVersion());
+}
+
+// The chat service refuses browsers it does not know, and Qt WebEngine names itself in its
+// default agent; the page sees the plain Chrome of the same Chromium instead.
+QString TWebEngineRuntime::ChromeUserAgent() {
+    return QStringLiteral("Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/%1 "
+                          "Safari/537.36")
+        .arg(ChromiumVersion());
 }
 
 QString TWebEngineRuntime::ChromiumVersion() {

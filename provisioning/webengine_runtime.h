@@ -1,5 +1,7 @@
 #pragma once
 
+#include "provisioning/browser.h"
+
 #include <QLoggingCategory>
 #include <QString>
 #include <QStringList>
@@ -45,17 +47,23 @@ public:
     // The command-line switches these settings give Chromium.
     QStringList ChromiumFlags() const;
 
+    // The proxy the runtime starts with (accepted settings only); in force until the program
+    // ends, as Chromium reads it once.
+    TBrowserNetworkSettings NetworkSettings() const { return m_network; }
+    void SetNetworkSettings(const TBrowserNetworkSettings& value) { m_network = value; }
+
     // Hands the settings to Qt WebEngine (environment read when its first object is created)
     // and checks that its helper executable is there. True when the runtime can start.
     virtual bool StartMainProcess();
     bool Initialized() const { return m_initialized; }
 
-    // The persistent profile at Cache() and UserDataPath(), created on first use once the
-    // runtime has started; null before that or without an application object.
+    // The persistent profile at Cache() and UserDataPath(), with ChromeUserAgent(), created on
+    // first use once the runtime has started; null before that or without an application object.
     QWebEngineProfile* Profile();
 
     static QString RuntimeVersion();  // Qt WebEngine's version
     static QString ChromiumVersion(); // the Chromium it is built on
+    static QString ChromeUserAgent(); // what the profile's pages send as their user agent
 
 private:
     static QString Absolute(const QString& path);
@@ -69,6 +77,7 @@ private:
     int m_logSeverity = 0;
     bool m_enableGPU = true;
     QString m_disableFeatures;
+    TBrowserNetworkSettings m_network;
     bool m_initialized = false;
     std::unique_ptr<QWebEngineProfile> m_profile;
 };

@@ -101,10 +101,14 @@ function pageReady() {
 /** The wait for readiness that calls share while the page is not ready yet. */
 let readiness = null;
 
+/** How often a waiting call looks at the page again, in milliseconds. */
+const READY_POLL_MS = 1000;
+
 /**
  * Resolves once the page is ready (at once when it is); rejects after READY_TIMEOUT_MS or when
- * the page has no library. Waits on the library's own signals: its loader becoming ready and
- * the chat interface's "main ready" event.
+ * the page has no library. Waits on the library's own signals (its loader becoming ready, the
+ * chat interface's "main ready" event) and looks again every second besides: the loader's
+ * signal is given only once, to those listening at that moment.
  * @returns {Promise<void>}
  */
 function whenReady() {
@@ -114,19 +118,24 @@ function whenReady() {
     if (!readiness) {
         readiness = new Promise(function (resolve, reject) {
             const lib = library();
-            let timer = 0;
-            const settle = function () {
-                if (!pageReady()) {
-                    return;
-                }
-                clearTimeout(timer);
+            let deadline = 0;
+            let poll = 0;
+            const stop = function () {
+                clearTimeout(deadline);
+                clearInterval(poll);
                 lib.off("conn.main_ready", settle);
-                resolve();
             };
-            timer = setTimeout(function () {
-                lib.off("conn.main_ready", settle);
+            const settle = function () {
+                if (pageReady()) {
+                    stop();
+                    resolve();
+                }
+            };
+            deadline = setTimeout(function () {
+                stop();
                 reject(new Error("the chat page did not become ready within " + READY_TIMEOUT_MS / 1000 + " s"));
             }, READY_TIMEOUT_MS);
+            poll = setInterval(settle, READY_POLL_MS);
             lib.on("conn.main_ready", settle);
             lib.loader.onReady(settle);
         }).finally(function () {

@@ -18,7 +18,7 @@ constexpr std::array<const char*, LmaxCount + 1> kTypeHeaderNames = {
     "Th_getIsDelivered",
     "Th_SendConfirmation",
     "Th_SentMessageCheck",
-    "Th_GetReserv4",
+    "Th_ScriptError",
     "Th_GetReserv5",
     "Th_GetReserv6",
     "Th_GetReserv7",

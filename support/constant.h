@@ -20,7 +20,7 @@ enum TTypeHeader {
     Th_getIsDelivered,
     Th_SendConfirmation,
     Th_SentMessageCheck,
-    Th_GetReserv4,
+    Th_ScriptError,
     Th_GetReserv5,
     Th_GetReserv6,
     Th_GetReserv7,

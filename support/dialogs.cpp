@@ -7,13 +7,14 @@ namespace {
 // The program's own boxes. Texts may carry the ERP's carriage returns as line breaks.
 class TMessageBoxDialogs final : public TDialogService {
 public:
-    void ShowMessage(const QString& title, const QString& text, Icon icon) override {
-        QMessageBox box(BoxIcon(icon), title, Displayed(text), QMessageBox::Ok);
+    void ShowMessage(const QString& title, const QString& text, Icon icon, QWidget* parent) override {
+        QMessageBox box(BoxIcon(icon), title, Displayed(text), QMessageBox::Ok, parent);
         box.exec();
     }
 
-    bool AskYesNo(const QString& title, const QString& text) override {
-        QMessageBox box(QMessageBox::Question, title, Displayed(text), QMessageBox::Yes | QMessageBox::No);
+    bool AskYesNo(const QString& title, const QString& text, QWidget* parent) override {
+        QMessageBox box(QMessageBox::Question, title, Displayed(text), QMessageBox::Yes | QMessageBox::No,
+                        parent);
         box.setDefaultButton(QMessageBox::Yes);
         return box.exec() == QMessageBox::Yes;
     }

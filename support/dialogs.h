@@ -3,16 +3,20 @@
 #include <QString>
 #include <memory>
 
+class QWidget;
+
 // Message boxes and Yes/No questions. The program shows real boxes; tests install a scripted
 // answerer and read back the texts shown.
 class TDialogService {
 public:
     virtual ~TDialogService() = default;
     enum class Icon { Information, Warning, Error, Question };
-    // A modal box with a single OK button.
-    virtual void ShowMessage(const QString& title, const QString& text, Icon icon) = 0;
-    // A modal Yes/No question; true for Yes.
-    virtual bool AskYesNo(const QString& title, const QString& text) = 0;
+    // A modal box with a single OK button. With a parent it is shown above that window (which
+    // may stay on top of every other window).
+    virtual void ShowMessage(const QString& title, const QString& text, Icon icon,
+                             QWidget* parent = nullptr) = 0;
+    // A modal Yes/No question; true for Yes. The parent as for ShowMessage.
+    virtual bool AskYesNo(const QString& title, const QString& text, QWidget* parent = nullptr) = 0;
 };
 
 // The process-wide dialog service (a QMessageBox one unless replaced).

@@ -38,11 +38,20 @@ void TFrmConfigNetWork::FormCreate() {
     ui->BntCancel->setText(Txt(Txt_Network_Cancel));
 }
 
+// Parented to this dialog, which stays on top: a parentless box would open beneath it.
 void TFrmConfigNetWork::BntOkClick() {
-    if (Dialogs().AskYesNo(windowTitle(), Txt(Txt_Network_ConfirmApply)))
+    const QString refusal = FRefusal ? FRefusal(Values()) : QString();
+    if (!refusal.isEmpty()) {
+        Dialogs().ShowMessage(windowTitle(), refusal, TDialogService::Icon::Warning, this);
+    } else if (Dialogs().AskYesNo(windowTitle(), Txt(Txt_Network_ConfirmApply), this)) {
         accept();
-    else
-        ui->ProxyTypeCbx->setFocus();
+        return;
+    }
+    ui->ProxyTypeCbx->setFocus();
+}
+
+void TFrmConfigNetWork::SetNote(const QString& text) {
+    ui->NoteLbl->setText(text);
 }
 
 void TFrmConfigNetWork::SetValues(const TNetWorkDialogValues& values) {

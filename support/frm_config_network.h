@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QString>
+#include <functional>
 #include <memory>
 
 namespace Ui {
@@ -24,7 +25,8 @@ struct TNetWorkDialogValues {
     int MaxConnectionsPerProxy = 32; // 7 to 99
 };
 
-// The modal proxy and custom-header dialog. It ends accepted only through a confirmed "Salvar".
+// The modal proxy and custom-header dialog. It ends accepted only through a confirmed "Salvar"
+// of values its owner does not refuse. Its questions and refusals are shown above it.
 class TFrmConfigNetWork final : public QDialog {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TFrmConfigNetWork)
@@ -37,9 +39,17 @@ public:
     // The edited values; an empty or unreadable maximum of connections counts as the minimum, 7.
     TNetWorkDialogValues Values() const;
 
+    // Says why values cannot be put in force; empty when they can. "Salvar" shows a refusal and
+    // keeps the dialog open.
+    using TRefusal = std::function<QString(const TNetWorkDialogValues& values)>;
+    void SetRefusal(TRefusal refusal) { FRefusal = std::move(refusal); }
+    // A line under the settings: whether they are in force, and when saved ones take effect.
+    void SetNote(const QString& text);
+
 private:
     void FormCreate();
     void BntOkClick();
 
     std::unique_ptr<Ui::FrmConfigNetWork> ui;
+    TRefusal FRefusal;
 };

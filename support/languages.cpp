@@ -1,5 +1,7 @@
 #include "support/languages.h"
 
+#include "support/languages_qt.h"
+
 #include <array>
 #include <memory>
 #include <mutex>
@@ -463,9 +465,13 @@ void TTranslatorInject::SetTranslator(TLanguageInject PLanguage) {
     case TL_Portugues_BR:
         break;
     }
-    TCatalogue& catalogue = Catalogue();
-    const std::lock_guard lock(catalogue.Lock);
-    catalogue.Current = std::move(table);
+    {
+        TCatalogue& catalogue = Catalogue();
+        const std::lock_guard lock(catalogue.Lock);
+        catalogue.Current = std::move(table);
+    }
+    // Qt's standard buttons and dialogs follow the same language.
+    InstallQtTranslations(PLanguage);
 }
 
 void TTranslatorInject::SetResourceString(TTextKey xOldResourceString, const QString& xValueChanged) {

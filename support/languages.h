@@ -102,7 +102,7 @@ QString TextKeyName(TTextKey key);
 class TTranslatorInject final {
 public:
     // Rewrites every entry: first the Portuguese texts, then those of PLanguage. Entries a language
-    // lacks keep their Portuguese text; Farsi has none of its own.
+    // lacks keep their Portuguese text; Farsi has none of its own. Qt's own texts follow.
     void SetTranslator(TLanguageInject PLanguage);
 
     // Replaces the current text of one entry, until the next SetTranslator.

@@ -1,6 +1,7 @@
 #include "app/command_line.h"
 
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -80,6 +81,12 @@ TEST(CommandLineTest, ProgramRefusesUnknownOptionsAndNamesItsLog) {
 
     EXPECT_EQ(run(QStringLiteral("--help"), &out, &err), 0);
     EXPECT_TRUE(out.contains(home.filePath(QStringLiteral("mensora.log")))) << out.toStdString();
+    for (const char* folder : {"settings", "data"}) {
+        const QRegularExpression line(
+            QStringLiteral("\\n  %1 \\([^)]*\\): +%2/\\n")
+                .arg(QLatin1String(folder), QRegularExpression::escape(home.path())));
+        EXPECT_TRUE(line.match(out).hasMatch()) << folder << '\n' << out.toStdString();
+    }
 }
 
 } // namespace

@@ -27,6 +27,10 @@ public:
     void CheckSentMessage(const QString& PNumberPhone, const QString& PMessage, qint64 PSince) override;
     void deleteConversation(const QString& PNumberPhone) override { deleted << PNumberPhone; }
     bool ShutDown(bool PWarning) override;
+    bool ConfigureNetWork() override {
+        ++networkDialogs;
+        return true;
+    }
 
     // Answers the oldest unanswered check with its number as the id (the service names the number
     // it looked up, valid or not).
@@ -55,6 +59,7 @@ public:
     bool lastViewForm = false;
     int hiddenLogins = 0;
     int shutDowns = 0;
+    int networkDialogs = 0;
     bool lastShutDownWarning = false;
     QStringList checks;
     QStringList deleted;

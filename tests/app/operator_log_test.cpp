@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -42,6 +44,51 @@ TEST(OperatorLogTest, OneLinePerRecordAndNoFailureWithoutAFolder) {
     EXPECT_TRUE(ReadAll(path).endsWith(QStringLiteral("erro: linha 1 linha 2 \n")));
 
     OperatorLog(dir.filePath(QStringLiteral("missing/mensora.log"))).Write(QStringLiteral("x"));
+}
+
+// Under systemd the lines also go to the journal with their priority; the file keeps them all.
+TEST(OperatorLogTest, CopiesEachLineToTheJournalWithItsPriority) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("mensora.log"));
+    std::FILE* journal = std::tmpfile();
+    ASSERT_NE(journal, nullptr);
+    OperatorLog log(path, OperatorLog::kDefaultMaxBytes, OperatorLog::kDefaultFiles, journal);
+    log.Write(QStringLiteral("erro: sem banco\nlinha 2"), JournalPriority::Error);
+    log.Write(QStringLiteral("aviso 7: C - fone curto"), JournalPriority::Warning);
+    log.Write(QStringLiteral("aviso 8: F - enviado"));
+
+    std::rewind(journal);
+    QByteArray written(4096, '\0');
+    written.resize(static_cast<qsizetype>(std::fread(written.data(), 1, written.size(), journal)));
+    std::fclose(journal);
+    EXPECT_EQ(
+        written,
+        QByteArray("<3>erro: sem banco linha 2\n<4>aviso 7: C - fone curto\n<6>aviso 8: F - enviado\n"));
+    EXPECT_EQ(ReadAll(path).count(QLatin1Char('\n')), 3);
+}
+
+// JOURNAL_STREAM counts only when it names the stream standard error really is.
+TEST(OperatorLogTest, JournalOnlyWhenJournalStreamNamesStandardError) {
+    const struct {
+        const char* value;
+        bool journal;
+    } cases[] = {
+        {"8:1234", true}, {"8:1235", false}, {"9:1234", false},   {"", false},
+        {"8", false},     {"8:", false},     {"8:1234:1", false}, {"x:1234", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsJournalStream(c.value, 8, 1234), c.journal) << c.value;
+
+    struct stat status {};
+    ASSERT_EQ(::fstat(STDERR_FILENO, &status), 0);
+    const QByteArray own =
+        QByteArray::number(quint64(status.st_dev)) + ':' + QByteArray::number(quint64(status.st_ino));
+    qputenv("JOURNAL_STREAM", own);
+    EXPECT_EQ(JournalOrNull(), stderr);
+    qputenv("JOURNAL_STREAM", own + '0');
+    EXPECT_EQ(JournalOrNull(), nullptr);
+    qunsetenv("JOURNAL_STREAM");
+    EXPECT_EQ(JournalOrNull(), nullptr);
 }
 
 TEST(ErrorNoticeGateTest, RepeatsOnlyWhenChangedOrAfterQuiet) {

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
@@ -254,6 +255,42 @@ TEST_F(StartupTest, ShutdownIsNoLostLogin) {
     EXPECT_EQ(engine->hiddenLogins, 0);
 }
 
+// A second "Finalizar" while the engine shuts down (the tray again, a termination signal)
+// starts no second shutdown, and the tray's items are off meanwhile; a termination signal
+// that comes while the operator is asked ends the program even when the answer is No.
+TEST_F(StartupTest, FinalizarWhileShuttingDownJoinsTheRunningOne) {
+    const struct {
+        const char* name;
+        bool firstAsks;
+        bool answer;
+        bool secondAsks;
+        int shutDowns;
+    } cases[] = {
+        {"tray while a signal's shutdown runs", false, true, true, 1},
+        {"signal while the operator is asked, answer No", true, false, false, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Create(true);
+        engine->shutDownAnswer = c.answer;
+        QStringList enabledItems;
+        bool joined = false;
+        engine->duringShutDown = [&] {
+            if (joined)
+                return;
+            joined = true;
+            for (QAction* item : Child<QMenu>("PopupMenu1")->actions())
+                if (item->isEnabled() && !item->isSeparator())
+                    enabledItems << item->objectName();
+            EXPECT_FALSE(form->Finalizar(c.secondAsks));
+        };
+        EXPECT_TRUE(form->Finalizar(c.firstAsks));
+        EXPECT_TRUE(enabledItems.isEmpty()) << enabledItems.join(u' ').toStdString();
+        EXPECT_EQ(engine->shutDowns, c.shutDowns);
+        EXPECT_FALSE(engine->lastShutDownWarning);
+    }
+}
+
 TEST_F(StartupTest, TrayItemsOpenTheLoginWindow) {
     for (const char* item : {"Refazerloginwhatsap1", "Chatdeconversas1"}) {
         Create(true);
@@ -261,6 +298,16 @@ TEST_F(StartupTest, TrayItemsOpenTheLoginWindow) {
         EXPECT_EQ(engine->qrStarts, 1) << item;
         EXPECT_TRUE(engine->lastViewForm) << item;
         EXPECT_EQ(engine->qrType, Ft_Http) << item;
+    }
+}
+
+// The network dialog is reachable from the tray, also while dispatching is off.
+TEST_F(StartupTest, TrayItemOpensTheNetworkSettings) {
+    for (const char* enabled : {"1", "0"}) {
+        WriteIni(QStringLiteral("UTILIZAWHATSAP"), QLatin1String(enabled));
+        Create(true);
+        TrayItem("ConfiguracaoLAN1")->trigger();
+        EXPECT_EQ(engine->networkDialogs, 1) << enabled;
     }
 }
 

@@ -1,11 +1,11 @@
 #include "tests/common/scripted_dialogs.h"
 
-void ScriptedDialogs::ShowMessage(const QString& title, const QString& text, Icon icon) {
-    m_shown.append({false, icon, title, text});
+void ScriptedDialogs::ShowMessage(const QString& title, const QString& text, Icon icon, QWidget* parent) {
+    m_shown.append({false, icon, title, text, parent});
 }
 
-bool ScriptedDialogs::AskYesNo(const QString& title, const QString& text) {
-    m_shown.append({true, Icon::Question, title, text});
+bool ScriptedDialogs::AskYesNo(const QString& title, const QString& text, QWidget* parent) {
+    m_shown.append({true, Icon::Question, title, text, parent});
     return m_answers.isEmpty() ? m_defaultAnswer : m_answers.dequeue();
 }
 

@@ -16,10 +16,12 @@ public:
         Icon icon = Icon::Information;
         QString title;
         QString text;
+        const QWidget* parent = nullptr;
     };
 
-    void ShowMessage(const QString& title, const QString& text, Icon icon) override;
-    bool AskYesNo(const QString& title, const QString& text) override;
+    void ShowMessage(const QString& title, const QString& text, Icon icon,
+                     QWidget* parent = nullptr) override;
+    bool AskYesNo(const QString& title, const QString& text, QWidget* parent = nullptr) override;
 
     // The next questions get these answers, in order; after them the default answer.
     void queueAnswer(bool yes) { m_answers.enqueue(yes); }

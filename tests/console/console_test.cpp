@@ -414,7 +414,7 @@ TEST_F(NetworkTest, SavedSettingsAreAppliedStoredAndReloadedWhenConnected) {
         [](QWidget& dialog) {
             dialog.findChild<QComboBox*>("ProxyTypeCbx")->setCurrentIndex(3);
             dialog.findChild<QComboBox*>("ProxySchemeCb")->setCurrentIndex(2);
-            dialog.findChild<QSpinBox*>("MaxConnectionsPerProxyEdt")->findChild<QLineEdit*>()->clear();
+            dialog.findChild<QLineEdit*>("ProxyServerEdt")->setText("proxy.local");
         },
         true);
     EXPECT_TRUE(console->ConfigureNetWork());
@@ -423,10 +423,11 @@ TEST_F(NetworkTest, SavedSettingsAreAppliedStoredAndReloadedWhenConnected) {
     const TBrowserNetworkSettings applied = browser->NetworkSettings();
     EXPECT_EQ(applied.ProxyType, 3);
     EXPECT_EQ(applied.ProxyScheme, psSOCKS5);
-    EXPECT_EQ(applied.MaxConnectionsPerProxy, 7);
+    EXPECT_EQ(applied.MaxConnectionsPerProxy, 32);
     EXPECT_EQ(Stored("ProxyType"), QStringLiteral("3"));
+    EXPECT_EQ(Stored("ProxyServer"), QStringLiteral("proxy.local"));
     EXPECT_EQ(Stored("ProxyScheme"), QStringLiteral("2"));
-    EXPECT_EQ(Stored("MaxConnectionsPerProxy"), QStringLiteral("7"));
+    EXPECT_EQ(Stored("MaxConnectionsPerProxy"), QStringLiteral("32"));
     EXPECT_EQ(Stored("ProxyPort"), QStringLiteral("80"));
     EXPECT_EQ(browser->CallsStartingWith(QStringLiteral("UpdatePreferences")).size(), 1);
     EXPECT_EQ(browser->CallsStartingWith(QStringLiteral("ReloadIgnoreCache")).size(), 1);
@@ -441,21 +442,28 @@ TEST_F(NetworkTest, SavingWhileNotConnectedStoresWithoutReload) {
     EXPECT_TRUE(browser->CallsStartingWith(QStringLiteral("ReloadIgnoreCache")).isEmpty());
 }
 
-TEST_F(NetworkTest, EmptyPortRaisesAfterTakingTypeAndServer) {
-    WhenDialogShows(
-        [](QWidget& dialog) {
-            dialog.findChild<QComboBox*>("ProxyTypeCbx")->setCurrentIndex(3);
-            dialog.findChild<QLineEdit*>("ProxyServerEdt")->setText("proxy.local");
-            dialog.findChild<QLineEdit*>("ProxyPortEdt")->clear();
-            dialog.findChild<QLineEdit*>("HeaderNameEdt")->setText("X-Nao");
-        },
-        true);
-    EXPECT_THROW(console->ConfigureNetWork(), EZAvozizError);
-    const TBrowserNetworkSettings settings = browser->NetworkSettings();
-    EXPECT_EQ(settings.ProxyType, 3);
-    EXPECT_EQ(settings.ProxyServer, QStringLiteral("proxy.local"));
-    EXPECT_TRUE(settings.CustomHeaderName.isEmpty());
-    EXPECT_TRUE(browser->CallsStartingWith(QStringLiteral("UpdatePreferences")).isEmpty());
+// A port that is no number is refused above the dialog, which stays open; cancelling it then
+// changes nothing (no half-taken settings).
+TEST_F(NetworkTest, UnreadablePortIsRefusedAndNothingIsTaken) {
+    const TBrowserNetworkSettings before = browser->NetworkSettings();
+    bool stayedOpen = false;
+    QTimer::singleShot(0, console, [&stayedOpen] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        ASSERT_NE(dialog, nullptr);
+        dialog->findChild<QComboBox*>("ProxyTypeCbx")->setCurrentIndex(3);
+        dialog->findChild<QLineEdit*>("ProxyServerEdt")->setText("proxy.local");
+        dialog->findChild<QLineEdit*>("ProxyPortEdt")->clear();
+        dialog->findChild<QPushButton*>(QStringLiteral("BntOk"))->click();
+        stayedOpen = dialog->isVisible();
+        dialog->findChild<QPushButton*>(QStringLiteral("BntCancel"))->click();
+    });
+    EXPECT_TRUE(console->ConfigureNetWork());
+    EXPECT_TRUE(stayedOpen);
+    ASSERT_EQ(dialogs->shown().size(), 1);
+    EXPECT_FALSE(dialogs->shown().first().question);
+    EXPECT_EQ(browser->NetworkSettings(), before);
+    EXPECT_TRUE(browser->Calls.isEmpty());
+    EXPECT_NE(Stored("ProxyServer"), QStringLiteral("proxy.local"));
 }
 
 } // namespace

@@ -77,6 +77,7 @@ TEST_F(FrmQRCodeTest, ClosingAsksWhetherToCancelTheLogin) {
     ASSERT_EQ(dialogs->shown().size(), 1);
     EXPECT_TRUE(dialogs->shown()[0].question);
     EXPECT_EQ(dialogs->shown()[0].text, Txt(Txt_QrCode_ConfirmCancel));
+    EXPECT_EQ(dialogs->shown()[0].parent, &form);
 
     dialogs->queueAnswer(true);
     form.close();

@@ -16,8 +16,11 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 // The engine against the simulator in real Qt WebEngine: each login mode, then everything an
 // application does with a logged-in engine, a lost connection and a fresh login with the
@@ -316,6 +319,35 @@ TEST_F(ZAvozizE2e, OwnMessageFromThePhoneRaisesOnGetUnReadMessagesFromMe) {
     }
     EXPECT_EQ(own, expected);
     EXPECT_TRUE(incoming.isEmpty()) << incoming.join(u'\n').toStdString();
+}
+
+// Closing the browser under its own console callback crashed the page: a handler of a number
+// check's answer that disconnects, at once or from a zero timer, has the browser closed once the
+// console line is done.
+TEST_F(ZAvozizE2e, AHandlerThatDisconnectsEndsTheLoginWithoutACrash) {
+    const struct {
+        const char* handler;
+        std::function<void(ZAvoziz&)> disconnect;
+    } handlers[] = {
+        {"Disconnect()", [](ZAvoziz& handling) { handling.Disconnect(); }},
+        {"a zero timer",
+         [](ZAvoziz& handling) { QTimer::singleShot(0, &handling, [&handling] { handling.Disconnect(); }); }},
+    };
+    ASSERT_NO_FATAL_FAILURE(Pair());
+    for (const auto& h : handlers) {
+        SCOPED_TRACE(h.handler);
+        engine->FormQrCodeStart(false);
+        ASSERT_TRUE(WaitInitialized(*engine, kLoginMs));
+        bool answered = false;
+        engine->OnNewGetNumber = [&](TReturnCheckNumber*) {
+            answered = true;
+            h.disconnect(*engine);
+        };
+        engine->NewCheckIsValidNumber(kAnaId);
+        ASSERT_TRUE(WaitUntil([&] { return answered; }, kAnswerMs));
+        EXPECT_TRUE(
+            WaitUntil([&] { return engine->Status() == Inject_Destroy && FrmConsole.isNull(); }, kAnswerMs));
+    }
 }
 
 } // namespace

@@ -2,12 +2,13 @@
 
 #include "console/console.h"
 #include "provisioning/config_cef.h"
+#include "tests/common/chatsim_process.h"
 #include "tests/common/qt_printers.h"
 #include "tests/common/scripted_dialogs.h"
-#include "tests/common/chatsim_process.h"
 #include "tests/engine/engine_fixture.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -20,7 +21,7 @@ const auto* const kSim = ::testing::AddGlobalTestEnvironment(new ChatSimEnvironm
 const auto* const kRuntime =
     ::testing::AddGlobalTestEnvironment(new EngineRuntimeEnvironment(&ChatSimEnvironment::PageUrl));
 
-// Long enough for the disconnect and the two 5-second pauses.
+// A bound for the test only: the shutdown waits on events, not on fixed pauses.
 constexpr int kShutdownLimitMs = 60000;
 
 TEST(ZAvozizShutDownE2e, ShutDownEndsTheProgramInOrder) {
@@ -38,7 +39,11 @@ TEST(ZAvozizShutDownE2e, ShutDownEndsTheProgramInOrder) {
                                : QStringLiteral("quit, runtime released"));
     });
     QTimer::singleShot(0, &engine, [&engine, &order] {
+        // Measured, not asserted: how long the program takes to close with a page that answers.
+        QElapsedTimer took;
+        took.start();
         engine.ShutDown(false);
+        ::testing::Test::RecordProperty("shutdown_ms", int(took.elapsed()));
         order << QStringLiteral("ShutDown returned");
     });
     bool timedOut = false;

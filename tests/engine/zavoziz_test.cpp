@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
@@ -460,6 +461,73 @@ TEST_F(ZAvozizTest, ShutDownWithoutWarningAsksNothingShowsTheWaitWindowAndReleas
     EngineRuntimeEnvironment::StartRuntime();
 }
 
+// The first request is a shutdown or a disconnect (a lost login's); the second, a shutdown,
+// comes from the event loop while the first waits for the browser, as a second "Finalizar" or
+// a termination signal does.
+TEST_F(ZAvozizTest, AShutDownAskedForWhileTheEngineClosesJoinsIt) {
+    const struct {
+        const char* first;
+        std::function<void(ZAvoziz&)> run;
+    } cases[] = {
+        {"ShutDown", [](ZAvoziz& closing) { closing.ShutDown(false); }},
+        {"Disconnect", [](ZAvoziz& closing) { closing.Disconnect(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.first);
+        engine = std::make_unique<ZAvoziz>();
+        ASSERT_NO_FATAL_FAILURE(Login());
+        Browser()->SimulateShutdown = true;
+        bool secondAsked = false;
+        std::optional<QString> secondFailed;
+        engine->OnGetStatus = [&](QObject*) {
+            if (engine->Status() != Server_Disconnecting || secondAsked)
+                return;
+            secondAsked = true;
+            QTimer::singleShot(0, engine.get(), [&] {
+                try {
+                    engine->ShutDown(false);
+                } catch (const std::exception& error) {
+                    secondFailed = QString::fromUtf8(error.what());
+                }
+            });
+        };
+        c.run(*engine);
+        EXPECT_TRUE(WaitUntil([&] { return secondAsked && GlobalCEFApp == nullptr; }, 5000));
+        EXPECT_FALSE(secondFailed.has_value()) << secondFailed.value_or(QString()).toStdString();
+        EXPECT_EQ(engine->Status(), Inject_Destroy);
+
+        // The next case and later tests need the runtime again.
+        engine.reset();
+        delete FrmConsole.data();
+        EngineRuntimeEnvironment::StartRuntime();
+    }
+}
+
+// Closing the browser under its own console callback crashes the real one: a handler that
+// disconnects, at once or from the event loop, has the browser closed once the line is done.
+TEST_F(ZAvozizTest, AHandlerThatDisconnectsClosesTheBrowserOnlyAfterTheConsoleLine) {
+    const struct {
+        const char* handler;
+        std::function<void(ZAvoziz&)> disconnect;
+    } handlers[] = {
+        {"Disconnect()", [](ZAvoziz& handling) { handling.Disconnect(); }},
+        {"a zero timer",
+         [](ZAvoziz& handling) { QTimer::singleShot(0, &handling, [&handling] { handling.Disconnect(); }); }},
+    };
+    for (const auto& h : handlers) {
+        SCOPED_TRACE(h.handler);
+        ASSERT_NO_FATAL_FAILURE(Login());
+        Browser()->SimulateShutdown = true;
+        engine->OnNewGetNumber = [&](TReturnCheckNumber*) { h.disconnect(*engine); };
+        ASSERT_NO_FATAL_FAILURE(
+            Page(Line(QStringLiteral("NewCheckIsValidNumber"),
+                      QStringLiteral(R"({"result":{"id":"5511000000000@c.us","valid":false}})"))));
+        EXPECT_TRUE(Console() != nullptr && Browser()->HasBrowser());
+        EXPECT_TRUE(
+            WaitUntil([this] { return engine->Status() == Inject_Destroy && Console() == nullptr; }, 5000));
+    }
+}
+
 TEST_F(ZAvozizTest, QrCodeTypeCannotChangeOnceInitialized) {
     ASSERT_NO_FATAL_FAILURE(Login());
     events.clear();
@@ -588,6 +656,16 @@ TEST_F(ZAvozizTest, ConsoleLinesBecomeTheirEvents) {
         {Line(QStringLiteral("SentMessageCheck"),
               QStringLiteral(R"({"result":{"id":"%1","since":5,"found":false,"messageId":""}})").arg(number)),
          {QStringLiteral("OnSentMessageCheck %1 5 false ").arg(number)}},
+        // What the page cannot do reaches the application as an error about the chat; a report
+        // without a reason says nothing.
+        {QStringLiteral(
+             R"({"name":"ScriptError","result":{"command":"sendButtons","id":"%1","error":"not offered"}})")
+             .arg(number),
+         {QStringLiteral("OnErroAndWarning sendButtons: not offered|%1").arg(number)}},
+        {Line(QStringLiteral("ScriptError"), QStringLiteral(R"({"result":{"error":"no battery"}})")),
+         {QStringLiteral("OnErroAndWarning no battery|")}},
+        {QStringLiteral(R"({"name":"ScriptError","result":{"command":"sendButtons"}})"), {}},
+        {QStringLiteral(R"({"name":"ScriptError","result":[1]})"), {}},
         // Lifecycle names, unknown names, broken and hostile lines: dropped.
         {Line(QStringLiteral("Disconnected"), QStringLiteral(R"({"result":true})")), {}},
         {Line(QStringLiteral("semNome"), QStringLiteral(R"({"result":1})")), {}},

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QWebEngineProfile>
 #include <QWidget>
+#include <QtWebEngineCore/qtwebenginecoreglobal.h>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -291,6 +292,29 @@ TEST_F(ConfigCefTest, PathSettersCheckTheFolderAndRefuseChangesOnceStarted) {
     }
 }
 
+// The operator reads the error at start-up: it names the file, the key and the bad value.
+TEST_F(ConfigCefTest, StartUpErrorNamesTheFileAndTheKey) {
+    TTranslatorInject().SetTranslator(TL_Portugues_BR);
+    // Below a plain file: no folder can exist or be created there (the cache folder is made).
+    QFile(home + u"file"_s).open(QIODevice::WriteOnly);
+    const QString bad = home + u"file/x"_s;
+    for (const char* key : {"FrameWork", "Binary", "Locales", "Cache", "Data User", "Log File"}) {
+        const QString name = QString::fromLatin1(key);
+        QFile::remove(IniPath());
+        Preset({{Paths, name, bad}});
+        QString message;
+        try {
+            Create().StartMainProcess();
+        } catch (const EZAvozizError& e) {
+            message = e.message();
+        }
+        for (const QString& part :
+             {QDir::toNativeSeparators(IniPath()), u"[Path Defines] "_s + name + u'=' + bad,
+              Txt(Txt_Path_Invalid).replace(u"%s"_s, home + u"file/"_s)})
+            EXPECT_TRUE(message.contains(part)) << key << ": " << message.toStdString();
+    }
+}
+
 TEST_F(ConfigCefTest, ConfiguredFolderWithoutParentStopsTheStartButKeepsTheFile) {
     Preset({{Paths, u"Data User"_s, home + u"missing/User Data"_s}});
     TCEFConfig& config = Create();
@@ -327,6 +351,10 @@ TEST_F(ConfigCefTest, SettingsBecomeChromiumSwitchesAndProfilePaths) {
     EXPECT_EQ(profile->persistentStoragePath(), home + u"profile"_s);
     EXPECT_EQ(profile->cachePath(), home + u"cache"_s);
     EXPECT_EQ(profile->persistentCookiesPolicy(), QWebEngineProfile::ForcePersistentCookies);
+    // The chat service refuses unknown browsers: the page must look like the Chrome it runs on.
+    EXPECT_EQ(profile->httpUserAgent(),
+              u"Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/"_s +
+                  QString::fromLatin1(qWebEngineChromiumVersion()) + u" Safari/537.36"_s);
 }
 
 TEST_F(ConfigCefTest, RuntimeWithoutItsHelperDoesNotStart) {

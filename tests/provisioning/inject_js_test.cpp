@@ -342,6 +342,33 @@ TEST_F(InjectJs, DownloadFailureWhileHoldingAScriptRewritesIt) {
     EXPECT_TRUE(ReadFile(PathJs()).startsWith("\xEF\xBB\xBF"));
 }
 
+// The operator may put a newer script on disk: a due refresh that gets nothing to download
+// reads that file and never writes the older copy held in memory over it.
+TEST_F(InjectJs, DueRefreshWithoutDownloadReadsTheOperatorsFileAndKeepsIt) {
+    const struct {
+        const char* name;
+        bool address;
+    } cases[] = {{"no download address", false}, {"download fails", true}};
+    for (const auto& c : cases) {
+        WriteFile(m_home.filePath(QStringLiteral("ConfZAvoziz.ini")),
+                  "[Servico]\nScript=" + (c.address ? m_server.Url().toUtf8() : QByteArray()) + "\n");
+        RestartRuntime();
+        m_server.Set(ScriptServer::Mode::NotFound);
+        auto js = CreateWithLocalScript(MakeScript());
+        ScriptSpec newer;
+        newer.tag = QStringLiteral("operator");
+        const QByteArray operatorFile = ScriptBytes(MakeScript(newer));
+        WriteFile(PathJs(), operatorFile);
+        const int requestsBefore = m_server.Requests();
+        m_minutesLater = 51;
+
+        EXPECT_TRUE(js->UpdateNow()) << c.name;
+        EXPECT_EQ(js->JSScript(), MakeScript(newer)) << c.name;
+        EXPECT_EQ(ReadFile(PathJs()), operatorFile) << c.name;
+        EXPECT_EQ(m_server.Requests() > requestsBefore, c.address) << c.name;
+    }
+}
+
 TEST_F(InjectJs, DesignTimeFindsTheScriptOnDiskAndRefusesChanges) {
     QDir(m_home.path()).mkpath(QStringLiteral("a/b"));
     WriteFile(m_home.filePath(QStringLiteral("a/b/JS.ABR")), ScriptBytes(MakeScript()));

@@ -53,6 +53,25 @@ TEST(DefaultDialogs, QuestionAnswersYesOrNo) {
     }
 }
 
+// A box given a parent opens above it: a window that stays on top would hide a parentless one.
+TEST(DefaultDialogs, BoxesOpenAboveTheirParent) {
+    QObject context;
+    QWidget parent;
+    parent.show();
+    QList<QWidget*> parents;
+    OnNextBox(&context, [&](QMessageBox& box) {
+        parents << box.parentWidget();
+        box.button(QMessageBox::Yes)->click();
+    });
+    EXPECT_TRUE(Dialogs().AskYesNo(u"Mensora"_s, u"Apply?"_s, &parent));
+    OnNextBox(&context, [&](QMessageBox& box) {
+        parents << box.parentWidget();
+        box.button(QMessageBox::Ok)->click();
+    });
+    Dialogs().ShowMessage(u"Mensora"_s, u"Refused"_s, TDialogService::Icon::Warning, &parent);
+    EXPECT_EQ(parents, (QList<QWidget*>{&parent, &parent}));
+}
+
 TEST(ScriptedDialogs, RecordsTextsAnswersFromItsQueueAndRestoresThePrevious) {
     TDialogService* before = &Dialogs();
     {

@@ -76,6 +76,8 @@ TEST_F(FrmConfigNetWorkTest, SaveAsksForConfirmation) {
     Control<QPushButton>(dialog, "BntOk")->click();
     EXPECT_TRUE(dialog.isVisible()) << "No keeps the dialog open";
     EXPECT_EQ(dialogs->texts(), QStringList{"Deseja realmente aplicar essas configurações?"});
+    // Above the dialog, which stays on top of parentless windows.
+    EXPECT_EQ(dialogs->shown().first().parent, &dialog);
 
     dialogs->queueAnswer(true);
     Control<QPushButton>(dialog, "BntOk")->click();
@@ -86,6 +88,31 @@ TEST_F(FrmConfigNetWorkTest, SaveAsksForConfirmation) {
     Control<QPushButton>(cancelled, "BntCancel")->click();
     EXPECT_EQ(cancelled.result(), QDialog::Rejected);
     EXPECT_EQ(dialogs->texts().size(), 2);
+}
+
+// What the owner refuses is said above the dialog, which stays open without asking.
+TEST_F(FrmConfigNetWorkTest, RefusedValuesKeepTheDialogOpen) {
+    TFrmConfigNetWork dialog;
+    QStringList servers;
+    dialog.SetRefusal([&servers](const TNetWorkDialogValues& values) {
+        servers << values.ProxyServer;
+        return values.ProxyServer.isEmpty() ? QStringLiteral("Informe o servidor.") : QString();
+    });
+    dialog.SetNote(QStringLiteral("vale no próximo início"));
+    EXPECT_EQ(Control<QLabel>(dialog, "NoteLbl")->text(), QStringLiteral("vale no próximo início"));
+    dialog.show();
+    Control<QPushButton>(dialog, "BntOk")->click();
+    EXPECT_TRUE(dialog.isVisible());
+    ASSERT_EQ(dialogs->shown().size(), 1);
+    EXPECT_FALSE(dialogs->shown().first().question);
+    EXPECT_EQ(dialogs->shown().first().text, QStringLiteral("Informe o servidor."));
+    EXPECT_EQ(dialogs->shown().first().parent, &dialog);
+
+    Control<QLineEdit>(dialog, "ProxyServerEdt")->setText(QStringLiteral("proxy.local"));
+    dialogs->queueAnswer(true);
+    Control<QPushButton>(dialog, "BntOk")->click();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(servers, (QStringList{QString(), QStringLiteral("proxy.local")}));
 }
 
 } // namespace

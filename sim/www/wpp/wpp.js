@@ -379,7 +379,7 @@
     function memberResults(list) {
         const results = {};
         list.forEach(function (id) {
-            results[id] = { wid: id, code: 200, invite_code: null, invite_code_exp: null };
+            results[id] = { wid: id, code: 200, message: "OK", invite_code: null, invite_code_exp: null };
         });
         return results;
     }
