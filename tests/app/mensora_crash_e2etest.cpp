@@ -1,5 +1,5 @@
-#include "provisioning/ini_file.h"
 #include "tests/app/erp_database.h"
+#include "tests/app/mensora_settings.h"
 #include "tests/common/chatsim_process.h"
 #include "tests/common/wait.h"
 
@@ -59,15 +59,7 @@ protected:
         db = std::make_unique<ErpDatabase>();
         db->AddCompany(1, QStringLiteral("Loja"), QString()); // no summary: only notices are counted
         ASSERT_TRUE(sim.Start()) << sim.Error().toStdString();
-        TIniFile erpIni(home.filePath(QStringLiteral("ERP.INI")));
-        erpIni.WriteString(QStringLiteral("GERAL"), QStringLiteral("UTILIZAWHATSAP"), QStringLiteral("1"));
-        erpIni.WriteString(QStringLiteral("GERAL"), QStringLiteral("INTERVALODISPARO"), QStringLiteral("0"));
-        ASSERT_TRUE(erpIni.UpdateFile());
-        TIniFile conf(home.filePath(QStringLiteral("ConfZAvoziz.ini")));
-        conf.WriteString(QStringLiteral("Servico"), QStringLiteral("Pagina"), sim.BaseUrl().toString());
-        conf.WriteString(QStringLiteral("Servico"), QStringLiteral("Script"),
-                         sim.BaseUrl().resolved(QUrl(QStringLiteral("js.abr"))).toString());
-        ASSERT_TRUE(conf.UpdateFile());
+        ASSERT_TRUE(WriteMensoraSettings(home.path(), sim.BaseUrl(), 0));
     }
 
     void TearDown() override {

@@ -1,5 +1,6 @@
 #include "provisioning/ini_file.h"
 #include "tests/app/erp_database.h"
+#include "tests/app/mensora_settings.h"
 #include "tests/app/tcp_proxy.h"
 #include "tests/common/chatsim_process.h"
 #include "tests/common/wait.h"
@@ -9,8 +10,8 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 #include <csignal>
+#include <gtest/gtest.h>
 
 // The real mensora program against the chat-service simulator and the test database, with
 // the demo's data.
@@ -31,20 +32,14 @@ protected:
         const QJsonArray accounts{QStringLiteral("5511912345678"), QStringLiteral("5511987654321"),
                                   QStringLiteral("5521998761234"), QStringLiteral("5511955554444"),
                                   QStringLiteral("5511987650000")};
-        ASSERT_EQ(sim.Post(QStringLiteral("/control/accounts"), {{QStringLiteral("numbers"), accounts}}).status, 200);
+        ASSERT_EQ(
+            sim.Post(QStringLiteral("/control/accounts"), {{QStringLiteral("numbers"), accounts}}).status,
+            200);
         proxy = std::make_unique<TcpProxy>(qEnvironmentVariable("MENSORA_TEST_MYSQL_HOST"),
                                            quint16(qEnvironmentVariableIntValue("MENSORA_TEST_MYSQL_PORT")));
         ASSERT_TRUE(proxy->Listen());
 
-        TIniFile erpIni(home.filePath(QStringLiteral("ERP.INI")));
-        erpIni.WriteString(QStringLiteral("GERAL"), QStringLiteral("UTILIZAWHATSAP"), QStringLiteral("1"));
-        erpIni.WriteString(QStringLiteral("GERAL"), QStringLiteral("INTERVALODISPARO"), QStringLiteral("1"));
-        ASSERT_TRUE(erpIni.UpdateFile());
-        TIniFile conf(home.filePath(QStringLiteral("ConfZAvoziz.ini")));
-        conf.WriteString(QStringLiteral("Servico"), QStringLiteral("Pagina"), sim.BaseUrl().toString());
-        conf.WriteString(QStringLiteral("Servico"), QStringLiteral("Script"),
-                         sim.BaseUrl().resolved(QUrl(QStringLiteral("js.abr"))).toString());
-        ASSERT_TRUE(conf.UpdateFile());
+        ASSERT_TRUE(WriteMensoraSettings(home.path(), sim.BaseUrl(), 1));
     }
 
     void TearDown() override {
@@ -89,11 +84,14 @@ protected:
     QProcess mensora;
 };
 
-QString Emoji(char32_t c) { return QString::fromUcs4(&c, 1); }
+QString Emoji(char32_t c) {
+    return QString::fromUcs4(&c, 1);
+}
 
 TEST_F(MensoraE2E, DemoNoticesGoOutThenTheSummaryAndSigtermEndsInOrder) {
     StartMensora();
-    ASSERT_TRUE(WaitUntil([&] { return Pending() == 0 && Received().contains(kCompanyChat); }, kRunDeadlineMs))
+    ASSERT_TRUE(
+        WaitUntil([&] { return Pending() == 0 && Received().contains(kCompanyChat); }, kRunDeadlineMs))
         << "pending: " << Pending();
 
     const QStringList statuses = {QStringLiteral("F"), QStringLiteral("F"), QStringLiteral("F"),
@@ -104,23 +102,29 @@ TEST_F(MensoraE2E, DemoNoticesGoOutThenTheSummaryAndSigtermEndsInOrder) {
 
     const QMultiMap<QString, QString> received = Received();
     const QString birthday =
-        QStringLiteral("Hoje é um dia especial para nós e queremos registrar o quanto te valorizamos, querido(a) "
-                       "*Joana D'Arc Lima*. ") +
-        Emoji(0x1F64F) + QStringLiteral(" \n\n") + Emoji(0x1F382) + QStringLiteral("*Parabéns pelo seu aniversário!* ") +
-        Emoji(0x1F44F) + QStringLiteral(" ") + Emoji(0x1F44F) + QStringLiteral("\n\n da Família Padaria Sol Nascente\n\n");
+        QStringLiteral(
+            "Hoje é um dia especial para nós e queremos registrar o quanto te valorizamos, querido(a) "
+            "*Joana D'Arc Lima*. ") +
+        Emoji(0x1F64F) + QStringLiteral(" \n\n") + Emoji(0x1F382) +
+        QStringLiteral("*Parabéns pelo seu aniversário!* ") + Emoji(0x1F44F) + QStringLiteral(" ") +
+        Emoji(0x1F44F) + QStringLiteral("\n\n da Família Padaria Sol Nascente\n\n");
     const QMultiMap<QString, QString> expected = {
         {QStringLiteral("5511912345678@c.us"),
-         QStringLiteral("*Lembrete de pagamento* \n\nOlá! Seu boleto vence amanhã.\nSe já pagou, desconsidere esta mensagem.")},
-        {QStringLiteral("5511987654321@c.us"), QStringLiteral("*Promoção da semana* \n\nPão de queijo com 20% de desconto até "
-                                                              "sábado! ") + Emoji(0x1F9C0) + QStringLiteral("\nTraga um amigo.")},
+         QStringLiteral("*Lembrete de pagamento* \n\nOlá! Seu boleto vence amanhã.\nSe já pagou, "
+                        "desconsidere esta mensagem.")},
+        {QStringLiteral("5511987654321@c.us"),
+         QStringLiteral("*Promoção da semana* \n\nPão de queijo com 20% de desconto até "
+                        "sábado! ") +
+             Emoji(0x1F9C0) + QStringLiteral("\nTraga um amigo.")},
         {QStringLiteral("5521998761234@c.us"), birthday},
         {QStringLiteral("5511955554444@c.us"),
          QStringLiteral("*Horário de festas* \n\nNos dias 24 e 31 fechamos às 14h. Boas festas!")},
         {kCompanyChat,
-         QStringLiteral("Lista de disparos com 4 registros. -> COBRANCA Fone: (11) 91234-5678 - Ana Beatriz Souza; "
-                        "PROMOCAO Fone: 11 9 8765-4321 - Carlos \"Cadu\" Mendes; ANIVERSARIO Fone: (21)99876-1234 - "
-                        "Joana D'Arc Lima; ENTREGA Fone: (31) 97777-0000 - Mariana Costa; AVISO Fone: 11-95555-4444 - "
-                        "José Ângelo Araújo;")},
+         QStringLiteral(
+             "Lista de disparos com 4 registros. -> COBRANCA Fone: (11) 91234-5678 - Ana Beatriz Souza; "
+             "PROMOCAO Fone: 11 9 8765-4321 - Carlos \"Cadu\" Mendes; ANIVERSARIO Fone: (21)99876-1234 - "
+             "Joana D'Arc Lima; ENTREGA Fone: (31) 97777-0000 - Mariana Costa; AVISO Fone: 11-95555-4444 - "
+             "José Ângelo Araújo;")},
     };
     for (auto it = expected.cbegin(); it != expected.cend(); ++it)
         EXPECT_EQ(received.values(it.key()), QStringList{it.value()}) << it.key().toStdString();
@@ -133,7 +137,8 @@ TEST_F(MensoraE2E, DemoNoticesGoOutThenTheSummaryAndSigtermEndsInOrder) {
     EXPECT_EQ(mensora.exitCode(), 0);
     TIniFile saved(home.filePath(QStringLiteral("ERP.INI")));
     EXPECT_TRUE(saved.ValueExists(QStringLiteral("GERAL"), QStringLiteral("NAOAPAGAMENSAGENS")));
-    EXPECT_EQ(saved.ReadString(QStringLiteral("GERAL"), QStringLiteral("INTERVALODISPARO")), QStringLiteral("1"));
+    EXPECT_EQ(saved.ReadString(QStringLiteral("GERAL"), QStringLiteral("INTERVALODISPARO")),
+              QStringLiteral("1"));
 }
 
 TEST_F(MensoraE2E, DatabaseOutageMidRunLosesNothing) {
@@ -143,7 +148,8 @@ TEST_F(MensoraE2E, DatabaseOutageMidRunLosesNothing) {
     // The monitor meets the outage and tries to connect again at a later tick.
     ASSERT_TRUE(WaitUntil([&] { return proxy->Refused() >= 2; }, kRunDeadlineMs));
     proxy->SetOnline(true);
-    ASSERT_TRUE(WaitUntil([&] { return Pending() == 0 && Received().contains(kCompanyChat); }, kRunDeadlineMs))
+    ASSERT_TRUE(
+        WaitUntil([&] { return Pending() == 0 && Received().contains(kCompanyChat); }, kRunDeadlineMs))
         << "pending: " << Pending();
     const QMultiMap<QString, QString> received = Received();
     for (const QString& chat : {QStringLiteral("5511912345678@c.us"), QStringLiteral("5511987654321@c.us"),

@@ -1,5 +1,5 @@
-#include "provisioning/ini_file.h"
 #include "tests/app/erp_database.h"
+#include "tests/app/mensora_settings.h"
 #include "tests/common/chatsim_process.h"
 #include "tests/common/wait.h"
 
@@ -68,16 +68,7 @@ protected:
     }
 
     void Start(Instance& instance) {
-        TIniFile erpIni(instance.home.filePath(QStringLiteral("ERP.INI")));
-        erpIni.WriteString(QStringLiteral("GERAL"), QStringLiteral("UTILIZAWHATSAP"), QStringLiteral("1"));
-        erpIni.WriteString(QStringLiteral("GERAL"), QStringLiteral("NAOAPAGAMENSAGENS"), QStringLiteral("1"));
-        erpIni.WriteString(QStringLiteral("GERAL"), QStringLiteral("INTERVALODISPARO"), QStringLiteral("0"));
-        ASSERT_TRUE(erpIni.UpdateFile());
-        TIniFile conf(instance.home.filePath(QStringLiteral("ConfZAvoziz.ini")));
-        conf.WriteString(QStringLiteral("Servico"), QStringLiteral("Pagina"), sim.BaseUrl().toString());
-        conf.WriteString(QStringLiteral("Servico"), QStringLiteral("Script"),
-                         sim.BaseUrl().resolved(QUrl(QStringLiteral("js.abr"))).toString());
-        ASSERT_TRUE(conf.UpdateFile());
+        ASSERT_TRUE(WriteMensoraSettings(instance.home.path(), sim.BaseUrl(), 0, true));
 
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("MENSORA_HOME"), instance.home.path() + QLatin1Char('/'));
