@@ -41,6 +41,8 @@ const QString kCreateTable = QStringLiteral("create table if not exists envio (\
                                             " mensagem_id text)");
 const QString kCreateIndex = QStringLiteral(
     "create index if not exists envio_aberto on envio (erp, empresa, codigo) where fechado is null");
+const QString kCreateMessageIndex =
+    QStringLiteral("create index if not exists envio_mensagem on envio (mensagem_id)");
 // When a damaged journal was replaced: its open entries are unknown from then on.
 const QString kCreateSetAside = QStringLiteral("create table if not exists descartado (em integer not null)");
 
@@ -123,7 +125,8 @@ TDispatchJournal::TState TDispatchJournal::Prepare() {
     // committed state, which the next open restores.
     for (const QString& statement :
          {QStringLiteral("pragma journal_mode=DELETE"), QStringLiteral("pragma synchronous=FULL"),
-          QStringLiteral("pragma quick_check"), kCreateTable, kCreateIndex, kCreateSetAside}) {
+          QStringLiteral("pragma quick_check"), kCreateTable, kCreateIndex, kCreateMessageIndex,
+          kCreateSetAside}) {
         if (!query.exec(statement)) {
             qCWarning(lcJournal) << "journal" << m_fileName << "unusable:" << query.lastError().text();
             // Only a damaged file is replaced; a busy or unwritable one is left as it is.
@@ -265,6 +268,19 @@ std::optional<qint64> TDispatchJournal::MaybeSentSince(const QString& erp, int e
               {erp, empresa, codigo}))
         return queuedSince;
     return query.next() ? std::nullopt : std::optional<qint64>(queuedSince);
+}
+
+std::optional<QString> TDispatchJournal::Unclaimed(const QStringList& messageIds) const {
+    QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
+    for (const QString& id : messageIds) {
+        if (!Exec(query,
+                  QStringLiteral("select 1 from envio where mensagem_id = ? and desfecho = 'F' limit 1"),
+                  {id}))
+            return messageIds.first();
+        if (!query.next())
+            return id;
+    }
+    return std::nullopt;
 }
 
 bool TDispatchJournal::HasOpenEntryFor(const QString& number) const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -45,6 +46,10 @@ public:
     // send of it could have been posted) for a notice the new journal has not seen; else none.
     std::optional<qint64> MaybeSentSince(const QString& erp, int empresa, int codigo,
                                          qint64 queuedSince) const;
+    // The first of these messages (ids the service gave) that no closed entry holds as its
+    // notice's message: the same text sent for an earlier notice is not this notice's. An
+    // unreadable journal gives the first, so that nothing is sent twice.
+    std::optional<QString> Unclaimed(const QStringList& messageIds) const;
     // A chat holding a maybe-sent message must be kept until that message was looked for.
     bool HasOpenEntryFor(const QString& number) const;
 

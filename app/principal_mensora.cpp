@@ -123,6 +123,13 @@ int ToIntOr(const QString& text, int fallback) {
     return ok ? value : fallback;
 }
 
+// The messages with a notice's text; a page that names only one gives that one.
+QStringList MensagensAchadas(const TResponseSentMessageCheck& vCheck) {
+    if (!vCheck.messageIds().isEmpty())
+        return vCheck.messageIds();
+    return vCheck.found() ? QStringList{vCheck.messageId()} : QStringList{};
+}
+
 } // namespace
 
 TForm_Mensora::TForm_Mensora(std::unique_ptr<TMonitorEngine> engine, QWidget* parent,
@@ -847,12 +854,16 @@ void TForm_Mensora::Inject1SentMessageCheck(const TResponseSentMessageCheck& vCh
     FSendTimeout->stop();
     FTalvezEnviados.remove(_cod_disparo);
     try {
-        if (!vCheck.found()) {
+        const std::optional<QString> messageId = FJournal->Unclaimed(MensagensAchadas(vCheck));
+        if (!messageId) {
+            if (vCheck.found())
+                qCInfo(lcMonitor) << "notice" << _cod_disparo
+                                  << "not among the chat's messages: those with its text are other notices'";
             Enviar();
             return;
         }
         qCInfo(lcMonitor) << "notice" << _cod_disparo << "had already gone out; not sent again";
-        Enviado(vCheck.messageId());
+        Enviado(*messageId);
         SeguirLote();
     } catch (const std::exception& e) {
         qCWarning(lcMonitor) << "sent-message answer failed:" << MessageOf(e);

@@ -143,9 +143,11 @@ public:
     X(QString, Fid, id)                                                                                      \
     X(double, Fsince, since)                                                                                 \
     X(bool, Ffound, found)                                                                                   \
-    X(QString, FmessageId, messageId)
+    X(QString, FmessageId, messageId)                                                                        \
+    X(QStringList, FmessageIds, messageIds)
 
-// Whether a message with a given text went to a chat since a time (unix seconds).
+// Whether a message with a given text went to a chat since a time (unix seconds): every such
+// message's id, oldest first; messageId is the first of them.
 class TResponseSentMessageCheck : public TClassPadrao {
     MENSORA_RECORD(MENSORA_FIELDS_TResponseSentMessageCheck)
 public:

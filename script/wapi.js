@@ -182,7 +182,10 @@ WAPI.sendMessageToID = function (id, text) {
  * Whether a message with this text went from this account to the chat at or after a time.
  *
  * Answer "SentMessageCheck" as the envelope's result:
- *     {"id":"<chat>","since":<seconds>,"found":true|false,"messageId":"<id or empty>"}
+ *     {"id":"<chat>","since":<seconds>,"found":true|false,"messageId":"<id or empty>",
+ *      "messageIds":["<id>", ...]}
+ * messageIds lists every such message, oldest first (messageId is the first of them): the same
+ * text may have gone out for several notices, and the host tells whose each one is.
  * Only a definite look answers: a chat that does not exist answers found:false, while a chat
  * whose messages cannot be read answers nothing but the error (the host then keeps the notice
  * pending rather than risk sending it twice).
@@ -208,10 +211,14 @@ WAPI.checkSentMessage = command("checkSentMessage", async function (id, text, si
             throw error;
         }
     }
-    const match = (Array.isArray(messages) ? messages : []).find(function (message) {
-        return keyFromMe(message.id) && numberOr(message.t, 0) >= from && textOf(message.body) === body;
-    });
-    const result = { id: wanted, since: from, found: Boolean(match), messageId: match ? idText(match.id) : "" };
+    const ids = (Array.isArray(messages) ? messages : [])
+        .filter(function (message) {
+            return keyFromMe(message.id) && numberOr(message.t, 0) >= from && textOf(message.body) === body;
+        })
+        .map(function (message) {
+            return idText(message.id);
+        });
+    const result = { id: wanted, since: from, found: ids.length > 0, messageId: ids[0] || "", messageIds: ids };
     answerObject(ANSWER.sentMessageCheck, result);
     return result;
 });

@@ -498,7 +498,7 @@ TEST_F(DispatchTest, AMaybeSentNoticeIsLookedForBeforeItIsSentAgain) {
         EXPECT_EQ(engine->sentChecks[0].text, QStringLiteral("t") + SEP + QStringLiteral("x"));
         EXPECT_LE(engine->sentChecks[0].since, before);
         EXPECT_GE(engine->sentChecks[0].since, before - 120);
-        engine->AnswerSentCheck(found);
+        engine->AnswerSentCheck(found ? QStringList{QStringLiteral("antes")} : QStringList{});
         if (!found) {
             ASSERT_EQ(engine->sent.size(), 1u);
             engine->ConfirmSend(true);
@@ -507,6 +507,54 @@ TEST_F(DispatchTest, AMaybeSentNoticeIsLookedForBeforeItIsSentAgain) {
         EXPECT_EQ(engine->sent.size(), found ? 0u : 1u);
         EXPECT_EQ(db->Status(n), QStringLiteral("F"));
         EXPECT_EQ(form->Journal()->OpenCount(), 0);
+        form.reset();
+    }
+}
+
+// Two notices with the same text to the same number: after a kill while the second one's send
+// was unconfirmed, the first one's message in the chat is not taken for the second's.
+TEST_F(DispatchTest, AMessageOfAnotherNoticeWithTheSameTextIsNotThisNoticesMessage) {
+    const struct {
+        const char* label;
+        QStringList inTheChat; // the first notice's message is "m0"
+        bool sentAgain;
+        QString messageId; // what the journal keeps for the second notice
+    } cases[] = {
+        {"only the first notice's message", {QStringLiteral("m0")}, true, QStringLiteral("n0")},
+        {"both messages", {QStringLiteral("m0"), QStringLiteral("m1")}, false, QStringLiteral("m1")},
+    };
+    db->AddCustomer(1, QStringLiteral("Ana"), QStringLiteral("(11) 91234-0001"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        db->Exec(QStringLiteral("delete from whatsap_disparo"));
+        QFile::remove(home.filePath(QStringLiteral("envios.sqlite")));
+        const int first = db->AddNotice(1, QStringLiteral("AVISO"), QStringLiteral("t"), QStringLiteral("x"));
+        const int second =
+            db->AddNotice(1, QStringLiteral("AVISO"), QStringLiteral("t"), QStringLiteral("x"));
+        CreateForm(db->Parametros());
+        engine->autoConfirm = false;
+        form->timerdisparoTimer();
+        ASSERT_EQ(engine->sent.size(), 1u);
+        engine->ConfirmSend(true);
+        ASSERT_TRUE(QTest::qWaitFor([this] { return engine->sent.size() == 2; }, 5000));
+        form.reset(); // killed before the second send was confirmed
+        ASSERT_EQ(db->Status(first), QStringLiteral("F"));
+
+        CreateForm(db->Parametros());
+        engine->autoConfirm = false;
+        engine->messageIdPrefix = QStringLiteral("n"); // a resend's message is a new one
+        form->timerdisparoTimer();
+        ASSERT_EQ(engine->sentChecks.size(), 1u);
+        engine->AnswerSentCheck(c.inTheChat);
+        if (c.sentAgain) {
+            ASSERT_EQ(engine->sent.size(), 1u);
+            engine->ConfirmSend(true);
+        }
+        ASSERT_TRUE(QTest::qWaitFor([this] { return form->DispatchTimer()->isActive(); }, 5000));
+        EXPECT_EQ(engine->sent.size(), c.sentAgain ? 1u : 0u);
+        EXPECT_EQ(db->Status(second), QStringLiteral("F"));
+        // Each notice holds its own message.
+        EXPECT_EQ(form->Journal()->Unclaimed({QStringLiteral("m0"), c.messageId}), std::nullopt);
         form.reset();
     }
 }
@@ -578,7 +626,7 @@ TEST_F(DispatchTest, AfterADamagedJournalAPendingNoticeIsLookedForFirst) {
     const qint64 yesterday = QDate::currentDate().addDays(-1).startOfDay().toSecsSinceEpoch();
     EXPECT_LE(engine->sentChecks[0].since, yesterday);
     EXPECT_GE(engine->sentChecks[0].since, yesterday - 120);
-    engine->AnswerSentCheck(false);
+    engine->AnswerSentCheck({});
     ASSERT_EQ(engine->sent.size(), 1u);
     engine->ConfirmSend(true);
     ASSERT_TRUE(QTest::qWaitFor([this] { return form->DispatchTimer()->isActive(); }, 5000));

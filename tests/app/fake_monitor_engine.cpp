@@ -2,6 +2,7 @@
 
 #include "console/classes.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <stdexcept>
@@ -54,24 +55,25 @@ QString AnswerLine(const char* name, const QJsonObject& result) {
 void FakeMonitorEngine::ConfirmSend(bool taken, const QString& error) {
     const size_t index = sent.size() - 1;
     const QString number = sent.empty() ? QString() : sent.back().number;
-    const TResponseSendConfirmation record(
-        AnswerLine("SendConfirmation",
-                   {{QStringLiteral("id"), number},
-                    {QStringLiteral("messageId"), taken ? QStringLiteral("m%1").arg(index) : QString()},
-                    {QStringLiteral("sent"), taken},
-                    {QStringLiteral("error"), error}}));
+    const TResponseSendConfirmation record(AnswerLine(
+        "SendConfirmation",
+        {{QStringLiteral("id"), number},
+         {QStringLiteral("messageId"), taken ? messageIdPrefix + QString::number(index) : QString()},
+         {QStringLiteral("sent"), taken},
+         {QStringLiteral("error"), error}}));
     if (OnSendConfirmation)
         OnSendConfirmation(record);
 }
 
-void FakeMonitorEngine::AnswerSentCheck(bool found) {
+void FakeMonitorEngine::AnswerSentCheck(const QStringList& messageIds) {
     const size_t index = m_sentChecksAnswered++;
     const SentCheck check = index < sentChecks.size() ? sentChecks[index] : SentCheck{};
     const TResponseSentMessageCheck record(AnswerLine(
         "SentMessageCheck", {{QStringLiteral("id"), check.number},
                              {QStringLiteral("since"), double(check.since)},
-                             {QStringLiteral("found"), found},
-                             {QStringLiteral("messageId"), found ? QStringLiteral("antes") : QString()}}));
+                             {QStringLiteral("found"), !messageIds.isEmpty()},
+                             {QStringLiteral("messageId"), messageIds.value(0)},
+                             {QStringLiteral("messageIds"), QJsonArray::fromStringList(messageIds)}}));
     if (OnSentMessageCheck)
         OnSentMessageCheck(record);
 }

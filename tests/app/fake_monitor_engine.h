@@ -35,11 +35,11 @@ public:
     // Answers the oldest unanswered check with its number as the id (the service names the number
     // it looked up, valid or not).
     void AnswerCheck(bool valid);
-    // Confirms the latest send: taken by the service (with message id "m<n>") or
+    // Confirms the latest send: taken by the service (with message id messageIdPrefix + n) or
     // refused with the error.
     void ConfirmSend(bool taken, const QString& error = QString());
-    // Answers the oldest unanswered sent-message check.
-    void AnswerSentCheck(bool found);
+    // Answers the oldest unanswered sent-message check with the messages found (none: not found).
+    void AnswerSentCheck(const QStringList& messageIds);
 
     struct SentCheck {
         QString number;
@@ -53,6 +53,7 @@ public:
     bool throwOnSend = false;
     // Each send is confirmed at once as taken; off, the test confirms (or not).
     bool autoConfirm = true;
+    QString messageIdPrefix = QStringLiteral("m");
     TFormQrCodeType qrType = Ft_Desktop;
     bool canStartLogin = true;
     int qrStarts = 0;

@@ -87,10 +87,10 @@ TEST_F(TwoMonitorsTest, StandbyWaitsThenTakesOverAndLooksForWhatTheHolderMayHave
     EXPECT_EQ(second->engine->sentChecks[0].text, QStringLiteral("T1") + SEP + QStringLiteral("x"));
     EXPECT_LE(second->engine->sentChecks[0].since, gone - 60);
     EXPECT_GE(second->engine->sentChecks[0].since, gone - 600);
-    second->engine->AnswerSentCheck(true);
+    second->engine->AnswerSentCheck({QStringLiteral("antes")});
     for (size_t n = 2; n <= 3; ++n) {
         ASSERT_TRUE(WaitUntil([&] { return second->engine->sentChecks.size() == n; }, kDeadlineMs));
-        second->engine->AnswerSentCheck(false);
+        second->engine->AnswerSentCheck({});
     }
     ASSERT_TRUE(WaitUntil([&] { return db->Status(notices[2]) == QStringLiteral("F"); }, kDeadlineMs));
 

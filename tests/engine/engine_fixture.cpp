@@ -175,9 +175,9 @@ void RecordEvents(ZAvoziz& engine, QStringList& events) {
                       .arg(sent->id(), sent->messageId(), Bool(sent->sent()), sent->error());
     };
     engine.OnSentMessageCheck = [&events](TResponseSentMessageCheck* check) {
-        events << QStringLiteral("OnSentMessageCheck %1 %2 %3 %4")
+        events << QStringLiteral("OnSentMessageCheck %1 %2 %3 %4 %5")
                       .arg(check->id(), QString::number(qint64(check->since())), Bool(check->found()),
-                           check->messageId());
+                           check->messageId(), check->messageIds().join(u','));
     };
 }
 

@@ -182,11 +182,29 @@ TEST_F(ZAvozizE2e, LoginInThePageThenEveryKindOfTraffic) {
     QStringList notFound = checks.filter(QStringLiteral(" false "));
     notFound.sort();
     QStringList expectedNotFound{
-        QStringLiteral("OnSentMessageCheck %1 %2 false ").arg(kAnaId).arg(since),
-        QStringLiteral("OnSentMessageCheck %1 %2 false ").arg(kAnaId).arg(since + 3600),
-        QStringLiteral("OnSentMessageCheck %1 %2 false ").arg(kBiaId).arg(since)};
+        QStringLiteral("OnSentMessageCheck %1 %2 false  ").arg(kAnaId).arg(since),
+        QStringLiteral("OnSentMessageCheck %1 %2 false  ").arg(kAnaId).arg(since + 3600),
+        QStringLiteral("OnSentMessageCheck %1 %2 false  ").arg(kBiaId).arg(since)};
     expectedNotFound.sort();
     EXPECT_EQ(notFound, expectedNotFound);
+
+    // The same text sent a second time: the page names both messages, oldest first.
+    engine->Send(kAnaId, texts.first().first);
+    ASSERT_TRUE(WaitUntil([&] { return SentMessages().size() > texts.size(); }, kAnswerMs));
+    QStringList twice;
+    for (const QJsonValue message : SentMessages())
+        if (message[u"body"].toString() == texts.first().second)
+            twice << message[u"id"].toString();
+    ASSERT_EQ(twice.size(), 2);
+    engine->CheckSentMessage(kAnaId, texts.first().first, since);
+    ASSERT_TRUE(WaitUntil(
+        [&] { return events.filter(QStringLiteral("OnSentMessageCheck")).size() == texts.size() + 4; },
+        kAnswerMs));
+    EXPECT_EQ(events.filter(QStringLiteral("OnSentMessageCheck")).last(),
+              QStringLiteral("OnSentMessageCheck %1 %2 true %3 %4")
+                  .arg(kAnaId)
+                  .arg(since)
+                  .arg(twice.first(), twice.join(u',')));
 
     // Number checks.
     engine->NewCheckIsValidNumber(kAnaId);
@@ -337,7 +355,9 @@ TEST_F(ZAvozizE2e, AHandlerThatDisconnectsEndsTheLoginWithoutACrash) {
     for (const auto& h : handlers) {
         SCOPED_TRACE(h.handler);
         engine->FormQrCodeStart(false);
-        ASSERT_TRUE(WaitInitialized(*engine, kLoginMs));
+        ASSERT_TRUE(WaitInitialized(*engine, kLoginMs))
+            << events.join(u'\n').toStdString() << "\n"
+            << EngineRuntimeEnvironment::LogText().right(6000).toStdString();
         bool answered = false;
         engine->OnNewGetNumber = [&](TReturnCheckNumber*) {
             answered = true;

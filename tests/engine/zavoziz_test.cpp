@@ -650,12 +650,13 @@ TEST_F(ZAvozizTest, ConsoleLinesBecomeTheirEvents) {
         {QStringLiteral(R"({"name":"SendConfirmation","result":{"id":7,"sent":"yes"}})"),
          {QStringLiteral("OnSendConfirmation 7  false ")}},
         {QStringLiteral(
-             R"({"name":"SentMessageCheck","result":{"id":"%1","since":1700000000,"found":true,"messageId":"m2"}})")
+             R"({"name":"SentMessageCheck","result":{"id":"%1","since":1700000000,"found":true,"messageId":"m2",)"
+             R"("messageIds":["m2","m5"]}})")
              .arg(number),
-         {QStringLiteral("OnSentMessageCheck %1 1700000000 true m2").arg(number)}},
+         {QStringLiteral("OnSentMessageCheck %1 1700000000 true m2 m2,m5").arg(number)}},
         {Line(QStringLiteral("SentMessageCheck"),
               QStringLiteral(R"({"result":{"id":"%1","since":5,"found":false,"messageId":""}})").arg(number)),
-         {QStringLiteral("OnSentMessageCheck %1 5 false ").arg(number)}},
+         {QStringLiteral("OnSentMessageCheck %1 5 false  ").arg(number)}},
         // What the page cannot do reaches the application as an error about the chat; a report
         // without a reason says nothing.
         {QStringLiteral(

@@ -98,7 +98,8 @@ TEST_F(Adapter, TheSentMessageCheckAnswersOnlyADefiniteLook) {
         f.messages["%1"] = [
             {id: f.key(true, "%1", "M1"), body: "Olá", t: 100},
             {id: f.key(false, "%1", "M2"), body: "Olá", t: 200},
-            {id: f.key(true, "%1", "M3"), body: "Outro", t: 300}];
+            {id: f.key(true, "%1", "M3"), body: "Outro", t: 300},
+            {id: f.key(true, "%1", "M4"), body: "Olá", t: 400}];
     })")
                     .arg(kAna, kBia));
     const struct {
@@ -106,15 +107,16 @@ TEST_F(Adapter, TheSentMessageCheckAnswersOnlyADefiniteLook) {
         const char* text;
         int since;
         bool found;
-        const char* messageId;
+        QStringList messageIds; // every own message with the text since the time, oldest first
     } cases[] = {
-        {kAna, "Olá", 50, true, "true_5511911111111@c.us_M1"},
+        {kAna, "Olá", 50, true, {"true_5511911111111@c.us_M1", "true_5511911111111@c.us_M4"}},
         // Only own messages at or after the time count.
-        {kAna, "Olá", 150, false, ""},
-        {kAna, "Outro", 300, true, "true_5511911111111@c.us_M3"},
-        {kAna, "outro", 0, false, ""},
+        {kAna, "Olá", 150, true, {"true_5511911111111@c.us_M4"}},
+        {kAna, "Olá", 401, false, {}},
+        {kAna, "Outro", 300, true, {"true_5511911111111@c.us_M3"}},
+        {kAna, "outro", 0, false, {}},
         // A chat the account never had: nothing was sent there.
-        {QStringLiteral("5511977776666@c.us"), "Olá", 0, false, ""},
+        {QStringLiteral("5511977776666@c.us"), "Olá", 0, false, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.chat.toStdString() + " " + c.text);
@@ -126,7 +128,11 @@ TEST_F(Adapter, TheSentMessageCheckAnswersOnlyADefiniteLook) {
         EXPECT_EQ(result.value(u"id").toString(), c.chat);
         EXPECT_EQ(result.value(u"since").toInt(), c.since);
         EXPECT_EQ(result.value(u"found").toBool(), c.found);
-        EXPECT_EQ(result.value(u"messageId").toString(), QString::fromUtf8(c.messageId));
+        EXPECT_EQ(result.value(u"messageId").toString(), c.messageIds.value(0));
+        QStringList ids;
+        for (const QJsonValue id : result.value(u"messageIds").toArray())
+            ids << id.toString();
+        EXPECT_EQ(ids, c.messageIds);
     }
 
     // A chat that exists but cannot be read: no answer, so the host keeps the notice pending
