@@ -25,10 +25,9 @@ void TDesktopNotice::Show(const QString& name, const QString& title, const QStri
         ShowFallback(title, body);
         return;
     }
-    QDBusMessage call =
-        QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.Notifications"),
-                                       QStringLiteral("/org/freedesktop/Notifications"),
-                                       QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("Notify"));
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("/org/freedesktop/Notifications"),
+        QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("Notify"));
     const QVariantMap hints{{QStringLiteral("suppress-sound"), true}};
     call << name << 0u << QString() << title << body << QStringList() << hints << kExpireDefault;
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), this);

@@ -204,6 +204,11 @@
                     localStorage.removeItem(TOKEN_KEY);
                     sessionStorage.removeItem(LAST_TOKEN_KEY);
                     showLogin();
+                } else if (answer.token) {
+                    // The phone paired again and this tab took the new session: keep its
+                    // token, or another tab of the profile could not log in with it.
+                    localStorage.setItem(TOKEN_KEY, answer.token);
+                    sessionStorage.setItem(LAST_TOKEN_KEY, answer.token);
                 }
             } catch (error) {
                 // Keep the view; the next poll tries again.

@@ -14,7 +14,8 @@ TEST(DesktopNotice, ReachesTheNotificationServiceWithoutSound) {
     ASSERT_TRUE(service.Registered());
     TDesktopNotice notice(nullptr, nullptr);
     QSignalSpy delivered(&notice, &TDesktopNotice::Delivered);
-    notice.Show(QStringLiteral("VALDORIS CHATBOT "), QStringLiteral("<< CHATBOT  >>"), QStringLiteral("corpo ç"));
+    notice.Show(QStringLiteral("VALDORIS CHATBOT "), QStringLiteral("<< CHATBOT  >>"),
+                QStringLiteral("corpo ç"));
     ASSERT_TRUE(delivered.wait(5000));
     EXPECT_TRUE(delivered.at(0).at(0).toBool());
     ASSERT_EQ(service.Received().size(), 1u);

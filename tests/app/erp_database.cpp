@@ -7,14 +7,18 @@
 #include <stdexcept>
 
 namespace {
-QString Env(const char* name) { return qEnvironmentVariable(name); }
+QString Env(const char* name) {
+    return qEnvironmentVariable(name);
+}
 
 [[noreturn]] void Fail(const QString& what, const QSqlError& error) {
     throw std::runtime_error((what + QStringLiteral(": ") + error.text()).toStdString());
 }
 } // namespace
 
-bool ErpDatabase::Available() { return !Env("MENSORA_TEST_MYSQL_PORT").isEmpty(); }
+bool ErpDatabase::Available() {
+    return !Env("MENSORA_TEST_MYSQL_PORT").isEmpty();
+}
 
 QString ErpDatabase::Reason() {
     return QStringLiteral("MENSORA_TEST_MYSQL_* not set: run through scripts/test");
@@ -61,8 +65,9 @@ ErpDatabase::~ErpDatabase() {
 }
 
 QStringList ErpDatabase::Parametros(int empresa) const {
-    return {Env("MENSORA_TEST_MYSQL_HOST"), m_name,           Env("MENSORA_TEST_MYSQL_PORT"),
-            Env("MENSORA_TEST_MYSQL_USER"), Env("MENSORA_TEST_MYSQL_PASSWORD"), QString::number(empresa)};
+    return {Env("MENSORA_TEST_MYSQL_HOST"),     m_name,
+            Env("MENSORA_TEST_MYSQL_PORT"),     Env("MENSORA_TEST_MYSQL_USER"),
+            Env("MENSORA_TEST_MYSQL_PASSWORD"), QString::number(empresa)};
 }
 
 void ErpDatabase::Exec(const QString& sql, const QVariantList& values) {
@@ -86,11 +91,13 @@ QVariant ErpDatabase::Value(const QString& sql, const QVariantList& values) {
 }
 
 void ErpDatabase::AddCompany(int empresa, const QString& fantasia, const QString& fax) {
-    Exec(QStringLiteral("insert into parametros (empresa, fantasia, fax) values (?, ?, ?)"), {empresa, fantasia, fax});
+    Exec(QStringLiteral("insert into parametros (empresa, fantasia, fax) values (?, ?, ?)"),
+         {empresa, fantasia, fax});
 }
 
 void ErpDatabase::AddCustomer(int codigo, const QString& razao, const QString& fone2) {
-    Exec(QStringLiteral("insert into cliente (codigo, razao, fone2) values (?, ?, ?)"), {codigo, razao, fone2});
+    Exec(QStringLiteral("insert into cliente (codigo, razao, fone2) values (?, ?, ?)"),
+         {codigo, razao, fone2});
 }
 
 int ErpDatabase::AddNotice(int cliente, const QString& tipo, const QString& titulo, const QString& texto,

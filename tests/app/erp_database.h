@@ -29,8 +29,8 @@ public:
     void AddCompany(int empresa, const QString& fantasia, const QString& fax);
     void AddCustomer(int codigo, const QString& razao, const QString& fone2);
     // A notice dated `daysAgo` days before today; returns its codigo.
-    int AddNotice(int cliente, const QString& tipo, const QString& titulo, const QString& texto, int daysAgo = 0,
-                  const QString& status = QStringLiteral("A"));
+    int AddNotice(int cliente, const QString& tipo, const QString& titulo, const QString& texto,
+                  int daysAgo = 0, const QString& status = QStringLiteral("A"));
     void AddTemplate(const QString& tipo, const QString& titulo, const QString& mensagem);
     QString Status(int codigo);
     QVariant IdWhatsap(int cliente);

@@ -6,8 +6,10 @@ const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
 } // namespace
 
 FakeNotifications::FakeNotifications()
-    : m_bus(QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("fake-notifications"))) {
-    m_registered = m_bus.isConnected() && m_bus.registerObject(kPath, this, QDBusConnection::ExportAllSlots) &&
+    : m_bus(
+          QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("fake-notifications"))) {
+    m_registered = m_bus.isConnected() &&
+                   m_bus.registerObject(kPath, this, QDBusConnection::ExportAllSlots) &&
                    m_bus.registerService(kService);
 }
 

@@ -24,7 +24,8 @@ public:
 
 public slots:
     uint Notify(const QString& app_name, uint replaces_id, const QString& app_icon, const QString& summary,
-                const QString& body, const QStringList& actions, const QVariantMap& hints, int expire_timeout);
+                const QString& body, const QStringList& actions, const QVariantMap& hints,
+                int expire_timeout);
 
 private:
     QDBusConnection m_bus;

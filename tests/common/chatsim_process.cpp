@@ -107,7 +107,7 @@ QJsonArray ChatSimProcess::Reply::Array() const {
 
 void ChatSimEnvironment::SetUp() {
     g_sim = std::make_unique<ChatSimProcess>();
-    ASSERT_TRUE(g_sim->Start()) << g_sim->Error().toStdString();
+    ASSERT_TRUE(g_sim->Start(m_arguments)) << g_sim->Error().toStdString();
 }
 
 void ChatSimEnvironment::TearDown() {

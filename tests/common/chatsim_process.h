@@ -4,6 +4,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QProcess>
+#include <QStringList>
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -49,8 +50,14 @@ private:
 // take its address) and stopped at the end.
 class ChatSimEnvironment final : public ::testing::Environment {
 public:
+    // arguments: extra command-line options of the simulator.
+    explicit ChatSimEnvironment(QStringList arguments = {})
+        : m_arguments(std::move(arguments)) {}
     void SetUp() override;
     void TearDown() override;
     static ChatSimProcess& Sim();
     static QString PageUrl() { return Sim().BaseUrl().toString(); }
+
+private:
+    QStringList m_arguments;
 };

@@ -28,7 +28,10 @@
 
 namespace {
 
-const auto* const kSim = ::testing::AddGlobalTestEnvironment(new ChatSimEnvironment);
+// Two logins per pairing: a page closed a moment ago may still run its script and hold a
+// session while the next page of the profile logs in.
+const auto* const kSim = ::testing::AddGlobalTestEnvironment(
+    new ChatSimEnvironment({QStringLiteral("--logins"), QStringLiteral("2")}));
 const auto* const kRuntime =
     ::testing::AddGlobalTestEnvironment(new EngineRuntimeEnvironment(&ChatSimEnvironment::PageUrl));
 
@@ -357,7 +360,8 @@ TEST_F(ZAvozizE2e, AHandlerThatDisconnectsEndsTheLoginWithoutACrash) {
         engine->FormQrCodeStart(false);
         ASSERT_TRUE(WaitInitialized(*engine, kLoginMs))
             << events.join(u'\n').toStdString() << "\n"
-            << EngineRuntimeEnvironment::LogText().right(6000).toStdString();
+            << EngineRuntimeEnvironment::LogText().right(6000).toStdString() << "\n"
+            << Sim().Get(QStringLiteral("/control/state")).body.toStdString();
         bool answered = false;
         engine->OnNewGetNumber = [&](TReturnCheckNumber*) {
             answered = true;
