@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QList>
 #include <QMap>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -15,6 +16,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 
@@ -70,18 +72,30 @@ protected:
         QSqlDatabase::removeDatabase(kJournalConnection);
     }
 
+    // One notice per customer; every third customer has a second one with the same text, whose
+    // message a look in the chat must not take for the first one's (or the reverse).
     void AddNotices(int count) {
         QJsonArray accounts;
         for (int cliente = 1; cliente <= count; ++cliente) {
             db->AddCustomer(cliente, QStringLiteral("Cliente %1").arg(cliente), Phone(cliente).mid(2));
-            codigos[cliente] = db->AddNotice(cliente, QStringLiteral("AVISO"), QStringLiteral("*Aviso*"),
-                                             QStringLiteral("Mensagem única %1").arg(cliente));
+            for (int copy = 0; copy < (cliente % 3 == 0 ? 2 : 1); ++copy)
+                codigos[cliente] << db->AddNotice(cliente, QStringLiteral("AVISO"), QStringLiteral("*Aviso*"),
+                                                  QStringLiteral("Mensagem %1").arg(cliente));
+            notices += codigos[cliente].size();
             accounts.append(Phone(cliente));
         }
         ASSERT_EQ(
             sim.Post(QStringLiteral("/control/accounts"), {{QStringLiteral("numbers"), accounts}}).status,
             200);
-        notices = count;
+        customers = count;
+    }
+
+    // How many of the customer's notices read "F".
+    int Finals(int cliente) {
+        int count = 0;
+        for (const int codigo : codigos.value(cliente))
+            count += db->Status(codigo) == QLatin1String("F");
+        return count;
     }
 
     void StartMensora() {
@@ -167,14 +181,13 @@ protected:
         return false;
     }
 
-    // A message on the service whose notice still reads "A": the program died (or stopped)
+    // Messages on the service whose notice still reads "A": the program died (or stopped)
     // between the send and its status.
     int SentButPending() {
         const QMap<QString, int> received = Received();
         int count = 0;
-        for (int cliente = 1; cliente <= notices; ++cliente)
-            if (received.value(Chat(cliente)) > 0 && db->Status(codigos.value(cliente)) == QLatin1String("A"))
-                ++count;
+        for (int cliente = 1; cliente <= customers; ++cliente)
+            count += std::max(0, received.value(Chat(cliente)) - Finals(cliente));
         return count;
     }
 
@@ -186,12 +199,12 @@ protected:
         Stop(SIGTERM);
         const QMap<QString, int> received = Received();
         int once = 0, duplicated = 0, lost = 0, finalUnsent = 0;
-        for (int cliente = 1; cliente <= notices; ++cliente) {
-            const int times = received.value(Chat(cliente));
-            once += times == 1;
-            duplicated += times > 1;
-            lost += times == 0;
-            finalUnsent += times == 0 && db->Status(codigos.value(cliente)) == QLatin1String("F");
+        for (int cliente = 1; cliente <= customers; ++cliente) {
+            const int times = received.value(Chat(cliente)), expected = int(codigos.value(cliente).size());
+            once += times == expected ? expected : 0;
+            duplicated += std::max(0, times - expected);
+            lost += std::max(0, expected - times);
+            finalUnsent += std::max(0, Finals(cliente) - times);
         }
         std::printf(
             "%s: %d notices, %d received exactly once, %d duplicated, %d lost, %d \"F\" not received, "
@@ -211,8 +224,9 @@ protected:
     std::unique_ptr<ErpDatabase> db;
     ChatSimProcess sim;
     QProcess mensora;
+    int customers = 0;
     int notices = 0;
-    QMap<int, int> codigos; // by customer
+    QMap<int, QList<int>> codigos; // by customer
 };
 
 TEST_F(MensoraCrashE2E, KilledAtEveryMomentOfABatchEachNoticeGoesOutExactlyOnce) {
@@ -252,11 +266,9 @@ TEST_F(MensoraCrashE2E, StoppedRightAfterASendIsPostedNoNoticeReadsSentWithoutGo
         Stop(SIGTERM);
         EXPECT_EQ(mensora.exitStatus(), QProcess::NormalExit);
         const QMap<QString, int> received = Received();
-        for (int cliente = 1; cliente <= notices; ++cliente) {
-            if (db->Status(codigos.value(cliente)) == QLatin1String("F")) {
-                EXPECT_EQ(received.value(Chat(cliente)), 1) << "notice " << cliente << " round " << round;
-            }
-        }
+        for (int cliente = 1; cliente <= customers; ++cliente)
+            EXPECT_LE(Finals(cliente), received.value(Chat(cliente)))
+                << "customer " << cliente << " round " << round;
         std::printf("stop %d: %d sent while the notice still read \"A\"\n", round, SentButPending());
     }
     FinishAndCount("after the stops");
