@@ -273,6 +273,9 @@ std::optional<qint64> TDispatchJournal::MaybeSentSince(const QString& erp, int e
 std::optional<QString> TDispatchJournal::Unclaimed(const QStringList& messageIds) const {
     QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
     for (const QString& id : messageIds) {
+        // A message without an id cannot be told from another notice's: counted as this one's.
+        if (id.isEmpty())
+            return id;
         if (!Exec(query,
                   QStringLiteral("select 1 from envio where mensagem_id = ? and desfecho = 'F' limit 1"),
                   {id}))

@@ -48,7 +48,8 @@ public:
                                          qint64 queuedSince) const;
     // The first of these messages (ids the service gave) that no closed entry holds as its
     // notice's message: the same text sent for an earlier notice is not this notice's. An
-    // unreadable journal gives the first, so that nothing is sent twice.
+    // unreadable journal gives the first, and a message without an id is never taken as
+    // another's, so that nothing is sent twice.
     std::optional<QString> Unclaimed(const QStringList& messageIds) const;
     // A chat holding a maybe-sent message must be kept until that message was looked for.
     bool HasOpenEntryFor(const QString& number) const;

@@ -49,6 +49,33 @@ TEST(DispatchJournal, AnEntryStaysOpenUntilClosedAndSurvivesAReopen) {
     EXPECT_FALSE(journal.OpenEntry(kErp, 2, 2));
 }
 
+// Which of the messages found in a chat is not yet another notice's.
+TEST(DispatchJournal, AMessageHeldByASentNoticeIsClaimed) {
+    QTemporaryDir dir;
+    TDispatchJournal journal(dir.filePath(QStringLiteral("envios.sqlite")));
+    ASSERT_TRUE(journal.Open());
+    for (int codigo : {1, 2, 3, 4})
+        ASSERT_TRUE(journal.Begin(EntryFor(codigo)));
+    ASSERT_TRUE(journal.Close(kErp, 1, 1, QStringLiteral("F"), QStringLiteral("m1")));
+    ASSERT_TRUE(journal.Close(kErp, 1, 2, QStringLiteral("C"), QStringLiteral("m2")));
+    ASSERT_TRUE(journal.Close(kErp, 1, 3, QStringLiteral("F"), QStringLiteral(""))); // confirmed, empty id
+    const struct {
+        QStringList found;
+        std::optional<QString> unclaimed;
+    } cases[] = {
+        {{}, std::nullopt},
+        {{QStringLiteral("m1")}, std::nullopt},
+        {{QStringLiteral("m1"), QStringLiteral("m4")}, QStringLiteral("m4")},
+        {{QStringLiteral("m4"), QStringLiteral("m1")}, QStringLiteral("m4")},
+        {{QStringLiteral("m2")}, QStringLiteral("m2")}, // a cancelled notice holds no message
+        {{QString()}, QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.found.join(u',').toStdString());
+        EXPECT_EQ(journal.Unclaimed(c.found), c.unclaimed);
+    }
+}
+
 // Whatever lies in the journal's place, start-up goes on with a new journal and keeps the
 // old file aside.
 TEST(DispatchJournal, AnUnreadableFileIsSetAsideAndANewJournalStarted) {
