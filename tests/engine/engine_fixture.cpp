@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTimer>
 
 namespace {
 
@@ -179,6 +180,15 @@ void RecordEvents(ZAvoziz& engine, QStringList& events) {
                       .arg(check->id(), QString::number(qint64(check->since())), Bool(check->found()),
                            check->messageId(), check->messageIds().join(u','));
     };
+}
+
+const std::vector<DisconnectingHandler>& DisconnectingHandlers() {
+    static const std::vector<DisconnectingHandler> handlers{
+        {"Disconnect()", [](ZAvoziz& handling) { handling.Disconnect(); }},
+        {"a zero timer",
+         [](ZAvoziz& handling) { QTimer::singleShot(0, &handling, [&handling] { handling.Disconnect(); }); }},
+    };
+    return handlers;
 }
 
 bool WaitInitialized(const ZAvoziz& engine, int timeoutMs) {

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <gtest/gtest.h>
+#include <vector>
 
 // The browser runtime object for a whole test program: a home folder of its own (settings,
 // the script of the simulator's face as the injected script, the engine log switched on), Portuguese texts.
@@ -38,6 +39,13 @@ QString StatusName(TStatusType status);
 // Assigns every event of the engine to a recorder: each raised event adds one line, its name
 // and the values that matter ("OnGetStatus Server_Connecting", "OnErroAndWarning <error>|<info>").
 void RecordEvents(ZAvoziz& engine, QStringList& events);
+
+// A console-line handler that disconnects the engine, at once or from a zero timer.
+struct DisconnectingHandler {
+    const char* name;
+    std::function<void(ZAvoziz&)> disconnect;
+};
+const std::vector<DisconnectingHandler>& DisconnectingHandlers();
 
 // Processes events until the engine is initialized (logged in, script injected).
 bool WaitInitialized(const ZAvoziz& engine, int timeoutMs = 60000);

@@ -346,17 +346,9 @@ TEST_F(ZAvozizE2e, OwnMessageFromThePhoneRaisesOnGetUnReadMessagesFromMe) {
 // check's answer that disconnects, at once or from a zero timer, has the browser closed once the
 // console line is done.
 TEST_F(ZAvozizE2e, AHandlerThatDisconnectsEndsTheLoginWithoutACrash) {
-    const struct {
-        const char* handler;
-        std::function<void(ZAvoziz&)> disconnect;
-    } handlers[] = {
-        {"Disconnect()", [](ZAvoziz& handling) { handling.Disconnect(); }},
-        {"a zero timer",
-         [](ZAvoziz& handling) { QTimer::singleShot(0, &handling, [&handling] { handling.Disconnect(); }); }},
-    };
     ASSERT_NO_FATAL_FAILURE(Pair());
-    for (const auto& h : handlers) {
-        SCOPED_TRACE(h.handler);
+    for (const auto& h : DisconnectingHandlers()) {
+        SCOPED_TRACE(h.name);
         engine->FormQrCodeStart(false);
         ASSERT_TRUE(WaitInitialized(*engine, kLoginMs))
             << events.join(u'\n').toStdString() << "\n"

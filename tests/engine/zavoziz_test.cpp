@@ -506,16 +506,8 @@ TEST_F(ZAvozizTest, AShutDownAskedForWhileTheEngineClosesJoinsIt) {
 // Closing the browser under its own console callback crashes the real one: a handler that
 // disconnects, at once or from the event loop, has the browser closed once the line is done.
 TEST_F(ZAvozizTest, AHandlerThatDisconnectsClosesTheBrowserOnlyAfterTheConsoleLine) {
-    const struct {
-        const char* handler;
-        std::function<void(ZAvoziz&)> disconnect;
-    } handlers[] = {
-        {"Disconnect()", [](ZAvoziz& handling) { handling.Disconnect(); }},
-        {"a zero timer",
-         [](ZAvoziz& handling) { QTimer::singleShot(0, &handling, [&handling] { handling.Disconnect(); }); }},
-    };
-    for (const auto& h : handlers) {
-        SCOPED_TRACE(h.handler);
+    for (const auto& h : DisconnectingHandlers()) {
+        SCOPED_TRACE(h.name);
         ASSERT_NO_FATAL_FAILURE(Login());
         Browser()->SimulateShutdown = true;
         engine->OnNewGetNumber = [&](TReturnCheckNumber*) { h.disconnect(*engine); };

@@ -5,6 +5,7 @@
 #include "support/diversos.h"
 #include "tests/common/wait.h"
 #include "tests/sim/http_client.h"
+#include "tests/sim/page_eval.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>
@@ -106,16 +107,7 @@ protected:
         ASSERT_TRUE(finished.at(0).at(0).toBool());
     }
 
-    QVariant Eval(const QString& script) {
-        bool done = false;
-        QVariant value;
-        m_page->runJavaScript(script, [&](const QVariant& result) {
-            value = result;
-            done = true;
-        });
-        EXPECT_TRUE(WaitUntil([&] { return done; }, 20000)) << script.toStdString();
-        return value;
-    }
+    QVariant Eval(const QString& script) { return EvalInPage(*m_page, script); }
 
     bool HasCanvas() {
         return Eval(QStringLiteral("document.getElementsByTagName('canvas').length")).toInt() > 0;

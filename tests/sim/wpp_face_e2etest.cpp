@@ -2,6 +2,7 @@
 
 #include "tests/common/wait.h"
 #include "tests/sim/http_client.h"
+#include "tests/sim/page_eval.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -51,16 +52,7 @@ protected:
                         QJsonDocument(body).toJson(QJsonDocument::Compact));
     }
 
-    QVariant Eval(const QString& script) {
-        bool done = false;
-        QVariant value;
-        m_page->runJavaScript(script, [&](const QVariant& result) {
-            value = result;
-            done = true;
-        });
-        EXPECT_TRUE(WaitUntil([&] { return done; }, 20000)) << script.toStdString();
-        return value;
-    }
+    QVariant Eval(const QString& script) { return EvalInPage(*m_page, script); }
     QVariant Eval(const char* script) { return Eval(QString::fromUtf8(script)); }
 
     // Runs an async expression in the page and waits for its value, as JSON.
