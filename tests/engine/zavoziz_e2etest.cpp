@@ -16,11 +16,8 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
-#include <functional>
 
 // The engine against the simulator in real Qt WebEngine: each login mode, then everything an
 // application does with a logged-in engine, a lost connection and a fresh login with the
