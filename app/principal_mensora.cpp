@@ -921,7 +921,19 @@ void TForm_Mensora::SeguirLote() {
 void TForm_Mensora::Inject1ErroAndWarning(const QString& PError, const QString& PInfoAdc) {
     qCInfo(lcMonitor) << "engine reported:" << PError << PInfoAdc;
     RegistrarErro(QStringLiteral("serviço: %1 (%2)").arg(PError, PInfoAdc));
-    GravarIdWhatsap(QStringLiteral("0"));
+    if (ErroDoNumeroAguardado(PInfoAdc))
+        GravarIdWhatsap(QStringLiteral("0"));
+}
+
+// "0" says the customer's number proved unusable: only an error naming the number whose check or
+// send is awaited says that. A page fault, a feature the service lacks or a report that comes
+// after the outcome must not erase the identifier the service confirmed.
+bool TForm_Mensora::ErroDoNumeroAguardado(const QString& info) const {
+    const QString chave = ChaveDoNumero(info);
+    if (chave.isEmpty())
+        return false;
+    return (!FNumeroAguardado.isEmpty() && chave == ChaveDoNumero(FNumeroAguardado)) ||
+           (FFaseEnvio == TFaseEnvio::Confirmacao && chave == ChaveDoNumero(FEnvioAguardado));
 }
 
 void TForm_Mensora::ProximoRegistro() {

@@ -165,6 +165,7 @@ private:
     // One line of the operator log for the notice in hand: its new status and why.
     void RegistrarDesfecho(const QString& status, const QString& motivo);
     bool RespostaDaVerificacao(const TReturnCheckNumber& vCheckNumber) const;
+    bool ErroDoNumeroAguardado(const QString& info) const;
 
     std::unique_ptr<Ui::TForm_Mensora> ui;
     std::unique_ptr<TMonitorEngine> Inject1;

@@ -4,6 +4,7 @@
 #include "provisioning/ini_file.h"
 #include "tests/app/erp_database.h"
 #include "tests/app/fake_monitor_engine.h"
+#include "tests/common/qt_printers.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -234,19 +235,56 @@ TEST_F(DispatchTest, HostileValuesStayData) {
     EXPECT_EQ(engine->sent[0].text, QStringLiteral("t") + SEP + text);
 }
 
-TEST_F(DispatchTest, EngineErrorMarksTheCustomer) {
-    db->AddCustomer(1, QStringLiteral("Ana"), QStringLiteral("(11) 91234-0001"));
-    db->AddNotice(1, QStringLiteral("AVISO"), QStringLiteral("t"), QStringLiteral("x"));
-    CreateForm(db->Parametros());
-    engine->autoAnswer = [this](const QString&) {
-        engine->OnErroAndWarning(QStringLiteral("Número inválido"), QStringLiteral("x"));
-        return true;
+// "0" means the number proved unusable: only an error that names the number whose check or send
+// is awaited may write it, never one about something else or one after the outcome.
+TEST_F(DispatchTest, AnEngineErrorMarksTheCustomerOnlyWhenItNamesTheNumberInHand) {
+    enum Phase { DuringCheck, DuringSend, AfterSend };
+    const QString before = QStringLiteral("antes");
+    const QString confirmed = QStringLiteral("5511912340001@c.us");
+    const struct {
+        const char* name;
+        Phase phase;
+        QString info;
+        QString idAfter;
+    } cases[] = {
+        {"the number checked", DuringCheck, confirmed, QStringLiteral("0")},
+        {"the number checked, without its ninth digit", DuringCheck, QStringLiteral("551112340001@c.us"),
+         QStringLiteral("0")},
+        {"another number", DuringCheck, QStringLiteral("5511912340002@c.us"), before},
+        {"no number", DuringCheck, QString(), before},
+        {"something else than a number", DuringCheck, QStringLiteral("x"), before},
+        {"the number sent to, as the engine formats it", DuringSend, QStringLiteral("5511912340001"),
+         QStringLiteral("0")},
+        {"the number, after the service took the message", AfterSend, confirmed, confirmed},
     };
-    Tick();
-    // The send stored the identifier, and the later warning replaced it.
-    EXPECT_EQ(db->IdWhatsap(1).toString(), QStringLiteral("5511912340001@c.us"));
-    engine->OnErroAndWarning(QStringLiteral("Não existe nenhum conteúdo"), QStringLiteral("x"));
-    EXPECT_EQ(db->IdWhatsap(1).toString(), QStringLiteral("0"));
+    db->AddCustomer(1, QStringLiteral("Ana"), QStringLiteral("(11) 91234-0001"));
+    CreateForm(db->Parametros());
+    engine->autoAnswer = nullptr;
+    engine->autoConfirm = false;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        db->Exec(QStringLiteral("update cliente set id_whatsap = ? where codigo = 1"), {before});
+        db->AddNotice(1, QStringLiteral("AVISO"), QStringLiteral("t"), QString::fromLatin1(c.name));
+        const auto checks = engine->checks.size();
+        const auto sends = engine->sent.size();
+        form->timerdisparoTimer();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return engine->checks.size() > checks; }, 10000));
+        if (c.phase != DuringCheck) {
+            engine->AnswerCheck(true);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return engine->sent.size() > sends; }, 10000));
+        }
+        if (c.phase == AfterSend)
+            engine->ConfirmSend(true);
+        engine->OnErroAndWarning(QStringLiteral("Número inválido"), c.info);
+        EXPECT_EQ(db->IdWhatsap(1).toString(), c.idAfter);
+        // End the notice so the next case starts on its own.
+        if (c.phase == DuringCheck)
+            engine->AnswerCheck(false);
+        else if (c.phase == DuringSend)
+            engine->ConfirmSend(true);
+        ASSERT_TRUE(QTest::qWaitFor([this] { return form->DispatchTimer()->isActive(); }, 10000));
+        form->DispatchTimer()->stop();
+    }
 }
 
 TEST_F(DispatchTest, UnansweredCheckLeavesTheNoticePendingAndGoesOn) {
