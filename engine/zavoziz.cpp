@@ -384,6 +384,7 @@ void ZAvoziz::GiveUpConsole() {
         console->SetOwner(nullptr);
         console->hide();
         console->deleteLater();
+        FCutOffConsole = console;
         FrmConsole = nullptr;
     }
     ChangeStatus(Inject_Destroy);
@@ -460,6 +461,9 @@ void ZAvoziz::RunShutDown() {
     if (!WaitNoFreeze([] { return FrmConsole.isNull(); }, kConsoleGoneBoundMs))
         LogAdd(QStringLiteral("ShutDown: the console was still open after %1 ms").arg(kConsoleGoneBoundMs),
                QStringLiteral("ERROR"));
+    // One given up on waits for the event loop to free it, which may only come after this.
+    if (FCutOffConsole && !FCutOffConsole->InBrowserCallback())
+        delete FCutOffConsole.data();
     DestroyGlobalCEFApp();
     FTerminated = true;
     if (QCoreApplication* application = QCoreApplication::instance())

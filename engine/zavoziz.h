@@ -6,6 +6,7 @@
 #include "support/languages.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <exception>
@@ -261,6 +262,8 @@ private:
     ZAvozizConfig* FConfig = nullptr;
     ZAvozizAdjusteNumber* FAjustNumber = nullptr;
     ZAvozizJS* FInjectJS = nullptr;
+    // A console given up on and not yet freed: it must go before the browser runtime does.
+    QPointer<TFrmConsole> FCutOffConsole;
 
     TStatusType Fstatus = Server_Disconnected;
     bool FDestruido = false;

@@ -435,6 +435,28 @@ TEST_F(ZAvozizTest, DisconnectOfAConsoleThatNeverReportsRunsTheFallbackOnceThenG
     EXPECT_TRUE(WaitUntil([&] { return cutOff.isNull(); }, 2000));
 }
 
+// The profile must outlive every page: a console given up on goes before the runtime is
+// released, not whenever the event loop gets round to it.
+TEST_F(ZAvozizTest, AShutDownFreesAConsoleItGaveUpOnBeforeTheRuntime) {
+    ASSERT_NO_FATAL_FAILURE(Login());
+    SwallowCloseRequests filter;
+    Console()->installEventFilter(&filter);
+    const QPointer<TFrmConsole> cutOff = Console();
+    bool runtimeLeftBeforeTheConsole = false;
+    QObject::connect(cutOff, &QObject::destroyed, [&runtimeLeftBeforeTheConsole] {
+        runtimeLeftBeforeTheConsole = GlobalCEFApp == nullptr;
+    });
+    engine->ShutDown(false);
+    EXPECT_TRUE(cutOff.isNull());
+    EXPECT_EQ(GlobalCEFApp, nullptr);
+    LetPendingWorkRun();
+    EXPECT_FALSE(runtimeLeftBeforeTheConsole);
+
+    // Later tests need the runtime again.
+    engine.reset();
+    EngineRuntimeEnvironment::StartRuntime();
+}
+
 TEST_F(ZAvozizTest, DeclinedShutDownAbortsAndChangesNothing) {
     dialogs->queueAnswer(false);
     EXPECT_THROW(engine->ShutDown(true), EAbort);
