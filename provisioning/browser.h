@@ -27,6 +27,8 @@ enum TCefCloseBrowserAction { cbaClose, cbaDelay };
 
 // Any stored number is representable, so an unknown one can be refused.
 enum TCefProxyScheme : int { psHTTP, psSOCKS4, psSOCKS5 };
+// The values of TBrowserNetworkSettings::ProxyType.
+enum TProxyType : int { ptDirect, ptAutodetect, ptSystem, ptFixedServers, ptPacScript };
 
 // The browser's network preferences. ProxyType: 0 direct, 1 autodetect, 2 system settings,
 // 3 fixed servers, 4 proxy auto-configuration script.

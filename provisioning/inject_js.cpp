@@ -143,6 +143,7 @@ QString ZAvozizJS::PegarLocalJS_Web() {
         return {};
     TUrlIndy downloader;
     downloader.SetTimeOut(FAutoUpdateTimeOut);
+    downloader.SetNetworkSettings(GlobalCEFApp ? GlobalCEFApp->NetworkSettings() : TBrowserNetworkSettings());
     // The download lands in the temporary file and only replaces PathJs once validated.
     return downloader.DownLoadInternetFile(FJSURL, TempFilePath()) ? TempFilePath() : QString();
 }

@@ -10,8 +10,6 @@ namespace {
 
 const QString Section = QStringLiteral("Config NetWork");
 
-enum TProxyType { ptDirect, ptAutodetect, ptSystem, ptFixedServers, ptPacScript };
-
 QString SchemeName(TCefProxyScheme scheme) {
     switch (scheme) {
     case psSOCKS4:
@@ -41,10 +39,9 @@ bool ValidScriptUrl(const QString& address) {
                .contains(url.scheme());
 }
 
-// Entries may be separated by semicolons, commas or blanks; Chromium gets them by semicolons.
+// Chromium gets the entries separated by semicolons.
 QString BypassList(const QString& list) {
-    static const QRegularExpression separators(QStringLiteral("[;,\\s]+"));
-    return list.split(separators, Qt::SkipEmptyParts).join(QLatin1Char(';'));
+    return BypassEntries(list).join(QLatin1Char(';'));
 }
 
 QString FixedServersRefusal(const TBrowserNetworkSettings& s) {
@@ -74,6 +71,11 @@ QString Note(const TBrowserNetworkSettings& shown) {
 }
 
 } // namespace
+
+QStringList BypassEntries(const QString& list) {
+    static const QRegularExpression separators(QStringLiteral("[;,\\s]+"));
+    return list.split(separators, Qt::SkipEmptyParts);
+}
 
 TBrowserNetworkSettings ReadNetworkSettings(const TIniFile& ini) {
     TBrowserNetworkSettings s;

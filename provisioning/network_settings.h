@@ -26,6 +26,8 @@ void WriteNetworkSettings(TIniFile& ini, const TBrowserNetworkSettings& settings
 QString NetworkSettingsRefusal(const TBrowserNetworkSettings& settings);
 // The Chromium switches that put accepted settings in force.
 QStringList ProxySwitches(const TBrowserNetworkSettings& settings);
+// The entries of a bypass list, which may be separated by semicolons, commas or blanks.
+QStringList BypassEntries(const QString& list);
 
 // The dialog's view of the settings, and back: empty when the port is no number.
 TNetWorkDialogValues DialogValues(const TBrowserNetworkSettings& settings);

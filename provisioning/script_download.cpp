@@ -1,5 +1,7 @@
 #include "provisioning/script_download.h"
 
+#include "provisioning/download_proxy.h"
+
 #include <QEventLoop>
 #include <QNetworkReply>
 #include <QSaveFile>
@@ -9,6 +11,10 @@
 
 TUrlIndy::TUrlIndy(QObject* parent)
     : QObject(parent) {}
+
+void TUrlIndy::SetNetworkSettings(const TBrowserNetworkSettings& settings) {
+    FHttp.setProxyFactory(new TBrowserProxyFactory(settings)); // the manager owns it
+}
 
 bool TUrlIndy::GetUrl(const QString& Purl) {
     FResponse.clear();

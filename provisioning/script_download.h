@@ -1,5 +1,7 @@
 #pragma once
 
+#include "provisioning/browser.h"
+
 #include <QByteArray>
 #include <QNetworkAccessManager>
 #include <QObject>
@@ -19,6 +21,8 @@ public:
 
     int TimeOut() const { return FTimeOut; }
     void SetTimeOut(int PSeconds) { FTimeOut = PSeconds; }
+    // Downloads go the way the browser's pages go with these settings (directly by default).
+    void SetNetworkSettings(const TBrowserNetworkSettings& settings);
 
     // Downloads Purl into the response buffer, waiting (events keep running) until the
     // transfer ends or the time-out cuts it short. True when the whole answer arrived and

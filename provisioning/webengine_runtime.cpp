@@ -97,7 +97,7 @@ bool TWebEngineRuntime::StartMainProcess() {
     // "System" has no switch: Qt WebEngine asks the system when Qt Network is told to. Telling
     // Qt Network the opposite would make Qt WebEngine override the switches with a direct
     // connection, so that is never said.
-    if (m_network.ProxyType == 2)
+    if (m_network.ProxyType == ptSystem)
         QNetworkProxyFactory::setUseSystemConfiguration(true);
     // Chromium refuses to run as root with its sandbox on.
     if (geteuid() == 0)

@@ -5,6 +5,7 @@
 #include "provisioning/script_download.h"
 #include "support/languages.h"
 #include "support/zavoziz_error.h"
+#include "tests/common/qt_printers.h"
 #include "tests/common/scripted_dialogs.h"
 
 #include <QDir>
@@ -67,11 +68,13 @@ public:
     }
 
     QString Url() const { return QStringLiteral("http://127.0.0.1:%1/js.abr").arg(m_server.serverPort()); }
+    int Port() const { return m_server.serverPort(); }
     void Set(Mode mode, const QByteArray& body = {}) {
         m_mode = mode;
         m_body = body;
     }
     int Requests() const { return m_requests; }
+    const QStringList& RequestLines() const { return m_requestLines; }
 
 private:
     void Accept() {
@@ -86,6 +89,7 @@ private:
 
     void Answer(QTcpSocket* socket) {
         ++m_requests;
+        m_requestLines << QString::fromLatin1(m_request[socket].left(m_request[socket].indexOf('\r')));
         switch (m_mode) {
         case Mode::Silent:
             return;
@@ -110,6 +114,7 @@ private:
     QByteArray m_body;
     QHash<QTcpSocket*, QByteArray> m_request;
     int m_requests = 0;
+    QStringList m_requestLines;
 };
 
 // Every test gets its own program directory, temporary folder and runtime configuration
@@ -423,6 +428,30 @@ TEST_F(InjectJs, DownloaderWritesTheTargetOnlyForACompleteAnswer) {
         EXPECT_EQ(downloader.Response(), c.written ? body : QByteArray()) << c.name;
     }
     EXPECT_FALSE(TUrlIndy().GetUrl(QString()));
+}
+
+// The download goes the way the browser's pages go. The loopback server stands in for the
+// proxy, and nobody resolves the script's host: only a request through the proxy arrives.
+TEST_F(InjectJs, TheDownloadGoesThroughTheBrowsersProxy) {
+    WriteFile(m_home.filePath(QStringLiteral("ConfZAvoziz.ini")),
+              "[Servico]\nScript=http://script.invalid/js.abr\n[Config NetWork]\nProxyType=3\n"
+              "ProxyServer=127.0.0.1\nProxyPort=" +
+                  QByteArray::number(m_server.Port()) + "\n");
+    RestartRuntime();
+    m_server.Set(ScriptServer::Mode::Serve, ScriptBytes(MakeScript()));
+    ZAvozizJS js(nullptr);
+    EXPECT_TRUE(js.Ready());
+    EXPECT_EQ(m_server.RequestLines(),
+              QStringList{QStringLiteral("GET http://script.invalid/js.abr HTTP/1.1")});
+
+    // Qt Network speaks no SOCKS4: the download fails rather than go round the proxy.
+    TBrowserNetworkSettings socks4 = GlobalCEFApp->NetworkSettings();
+    socks4.ProxyScheme = psSOCKS4;
+    TUrlIndy downloader;
+    downloader.SetTimeOut(2);
+    downloader.SetNetworkSettings(socks4);
+    EXPECT_FALSE(downloader.GetUrl(QStringLiteral("http://script.invalid/js.abr")));
+    EXPECT_EQ(m_server.Requests(), 1);
 }
 
 TEST_F(InjectJs, TemporaryDownloadFileIsRemovedWithTheManager) {
