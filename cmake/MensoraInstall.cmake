@@ -26,8 +26,10 @@ install(CODE "
   set(PROJECT_VERSION \"${PROJECT_VERSION}\")
   configure_file(\"${packaging}/mensora.service.in\" \"${generated}/mensora.service\" @ONLY)
   configure_file(\"${packaging}/mensora.1.in\" \"${generated}/mensora.1\" @ONLY)
+  # Debian ships man pages compressed; -n keeps the name and time out, so the file is the same each time.
+  execute_process(COMMAND gzip -9nf \"${generated}/mensora.1\" COMMAND_ERROR_IS_FATAL ANY)
 ")
-install(FILES ${generated}/mensora.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${generated}/mensora.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 # systemd looks for user units of packages in lib/systemd/user, not in the multiarch lib folder.
 install(FILES ${generated}/mensora.service DESTINATION lib/systemd/user)
 

@@ -37,7 +37,7 @@ esac
 
 for file in bin/mensora share/mensora/js.abr share/applications/mensora.desktop share/mensora/autostart/mensora.desktop \
   share/icons/hicolor/scalable/apps/mensora.svg share/metainfo/org.mensora.Mensora.metainfo.xml \
-  share/man/man1/mensora.1 lib/systemd/user/mensora.service; do
+  share/man/man1/mensora.1.gz lib/systemd/user/mensora.service; do
   [ -f "$root/usr/$file" ] || fail "not installed: /usr/$file"
 done
 # Only the product: no simulator, tests or benchmarks.
@@ -49,7 +49,7 @@ grep -qx 'ExecStart=/usr/bin/mensora $MENSORA_ARGS' "$root/usr/lib/systemd/user/
 desktop-file-validate "$root/usr/share/applications/mensora.desktop"
 appstreamcli validate --no-net --explain "$root/usr/share/metainfo/org.mensora.Mensora.metainfo.xml" >"$scratch/appstream.log" ||
   { cat "$scratch/appstream.log"; fail "AppStream metadata"; }
-warnings=$(man --warnings -l "$root/usr/share/man/man1/mensora.1" 2>&1 >/dev/null)
+warnings=$(man --warnings -l "$root/usr/share/man/man1/mensora.1.gz" 2>&1 >/dev/null)
 [ -z "$warnings" ] || fail "man page: $warnings"
 
 out=$("$root/usr/bin/mensora" --version)
